@@ -1,0 +1,52 @@
+// A line profile: the devices a simulated line carries, one per line of a
+// small text file:
+//
+//   # kind       address(hex) baud  key=value...
+//   transducer   01           9600  model=0x17 soft=10 version=3 revision=1
+//
+// Numbers are decimal, or hexadecimal with a 0x prefix; the address is
+// always hexadecimal (00 to FE). '#' starts a comment.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace devsim {
+
+// Identity of a transducer, as its identity reply reports it.
+struct TransducerConfig {
+    uint8_t model = 0x17;       // variant number written in hex: 0x17 for "-17"
+    uint8_t version = 3;        // input range kind, 4 bits
+    uint8_t revision = 1;       // supply kind, 4 bits
+    uint8_t modification = 0;   // 4 bits
+    uint8_t soft = 10;          // software version
+    uint16_t serial = 1;
+    bool curve = false;         // curve form support
+    uint8_t analog = 0;         // analog input kind, 3 bits
+};
+
+// One alternative per device kind a profile can name.
+using DeviceSettings = std::variant<TransducerConfig>;
+
+struct DeviceConfig {
+    uint8_t address = 1;
+    uint32_t baud = 9600;
+    DeviceSettings settings;
+};
+
+struct LineProfile {
+    std::vector<DeviceConfig> devices;
+};
+
+// On failure returns nothing and, when asked, says why with the line number.
+std::optional<LineProfile> parseProfile(std::string_view text, std::string *error = nullptr);
+std::optional<LineProfile> loadProfile(const std::string &path, std::string *error = nullptr);
+
+// Two transducers at 9600 baud: a "-17" at 01 and a "-18" at 02.
+LineProfile demoProfile();
+
+}  // namespace devsim

@@ -1,0 +1,124 @@
+// pwsim: a simulated line of devices on a pseudo-terminal. Prints the path
+// of the line's serial side and serves until SIGINT or SIGTERM.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "devsim/line.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: pwsim [--profile FILE | --demo] [--pace] [--link PATH]\n"
+    "  --profile FILE  devices from a line profile\n"
+    "  --demo          the demo line (default): transducers at 01 and 02, 9600 baud\n"
+    "  --pace          send reply bytes at the line's speed\n"
+    "  --link PATH     also make PATH a symbolic link to the line\n"
+    "Prints the line's device path, then serves until SIGINT or SIGTERM.\n";
+
+struct Options {
+    std::string profilePath;
+    bool demo = false;
+    bool pace = false;
+    std::string linkPath;
+};
+
+bool parseArgs(int argc, char **argv, Options &options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--profile" && hasValue)
+            options.profilePath = argv[++i];
+        else if (arg == "--link" && hasValue)
+            options.linkPath = argv[++i];
+        else if (arg == "--demo")
+            options.demo = true;
+        else if (arg == "--pace")
+            options.pace = true;
+        else
+            return false;
+    }
+    return !(options.demo && !options.profilePath.empty());
+}
+
+// Only a link (a stale one from an earlier run) is replaced, never a file.
+bool makeLink(const std::string &target, const std::string &path)
+{
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            std::fprintf(stderr, "pwsim: %s exists and is not a link\n", path.c_str());
+            return false;
+        }
+        unlink(path.c_str());
+    }
+    if (symlink(target.c_str(), path.c_str()) != 0) {
+        std::fprintf(stderr, "pwsim: cannot link %s: %s\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
+}
+
+void removeLink(const std::string &target, const std::string &path)
+{
+    char pointsTo[256];
+    const ssize_t n = readlink(path.c_str(), pointsTo, sizeof pointsTo - 1);
+    if (n > 0 && std::string(pointsTo, static_cast<size_t>(n)) == target)
+        unlink(path.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    Options options;
+    if (!parseArgs(argc, argv, options)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+
+    devsim::LineProfile profile = devsim::demoProfile();
+    if (!options.profilePath.empty()) {
+        std::string error;
+        auto loaded = devsim::loadProfile(options.profilePath, &error);
+        if (!loaded) {
+            std::fprintf(stderr, "pwsim: %s\n", error.c_str());
+            return 1;
+        }
+        profile = std::move(*loaded);
+    }
+
+    // Blocked before the line's thread starts, so only sigwait sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    devsim::Line line(std::move(profile));
+    line.setPacing(options.pace);
+    std::string error;
+    if (!line.start(&error)) {
+        std::fprintf(stderr, "pwsim: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("%s\n", line.slavePath().c_str());
+    std::fflush(stdout);
+    if (!options.linkPath.empty() && !makeLink(line.slavePath(), options.linkPath))
+        return 1;
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    line.stop();
+    if (!options.linkPath.empty())
+        removeLink(line.slavePath(), options.linkPath);
+    return 0;
+}

@@ -1,0 +1,289 @@
+#include "devsim/line.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+#include "devsim/device.h"
+#include "io5309_protocol.h"
+#include "line_writer.h"
+#include "pty.h"
+#include "transmission.h"
+
+namespace devsim {
+
+namespace {
+
+// Filler streams need some speed even when the PC side set none.
+constexpr uint32_t kFallbackBaud = 9600;
+
+bool isPerRequest(Fault kind)
+{
+    return kind == Fault::Silence || kind == Fault::EndlessStream;
+}
+
+ReceivedFrame describe(const RequestBytes &bytes, uint32_t baud)
+{
+    ReceivedFrame frame;
+    frame.bytes = bytes;
+    frame.address = bytes[4];
+    frame.command = bytes[6];
+    std::copy_n(bytes.begin() + 7, frame.params.size(), frame.params.begin());
+    frame.crcOk = requestCrcOk(bytes);
+    frame.baud = baud;
+    frame.at = std::chrono::steady_clock::now();
+    return frame;
+}
+
+}  // namespace
+
+struct Line::Impl {
+    std::mutex devicesMutex;
+    std::vector<std::unique_ptr<Device>> devices;
+
+    Pty pty;
+    int wake[2] = {-1, -1};
+    std::thread thread;
+    std::atomic<bool> pacing{false};
+
+    std::mutex faultsMutex;
+    std::vector<FaultSpec> faults;
+
+    mutable std::mutex journalMutex;
+    mutable std::condition_variable journalGrew;
+    std::vector<ReceivedFrame> journal;
+
+    void serve();
+    void onFrame(const RequestBytes &bytes, const LineWriter &writer);
+    Answers dispatch(const Request &request, uint32_t baud);
+    std::vector<FaultSpec> takeFaults(bool replying);
+    void record(const ReceivedFrame &frame);
+    void closeAll();
+};
+
+Line::Line(LineProfile profile) : impl_(std::make_unique<Impl>())
+{
+    for (const auto &config : profile.devices)
+        impl_->devices.push_back(makeDevice(config));
+}
+
+Line::~Line()
+{
+    stop();
+}
+
+bool Line::start(std::string *error)
+{
+    if (impl_->thread.joinable()) {
+        if (error)
+            *error = "the line is already running";
+        return false;
+    }
+    if (!openPty(impl_->pty, error))
+        return false;
+    if (pipe2(impl_->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+        if (error)
+            *error = "pipe2 failed";
+        impl_->closeAll();
+        return false;
+    }
+    impl_->thread = std::thread([this] { impl_->serve(); });
+    return true;
+}
+
+void Line::stop()
+{
+    if (!impl_->thread.joinable())
+        return;
+    const char byte = 0;
+    (void)!write(impl_->wake[1], &byte, 1);
+    impl_->thread.join();
+    impl_->closeAll();
+}
+
+void Line::Impl::closeAll()
+{
+    closePty(pty);
+    for (int &fd : wake) {
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
+    }
+}
+
+const std::string &Line::slavePath() const
+{
+    return impl_->pty.slavePath;
+}
+
+void Line::setPacing(bool on)
+{
+    impl_->pacing = on;
+}
+
+void Line::injectFault(const FaultSpec &fault)
+{
+    if (fault.count <= 0)
+        return;
+    std::lock_guard lock(impl_->faultsMutex);
+    impl_->faults.push_back(fault);
+}
+
+void Line::clearFaults()
+{
+    std::lock_guard lock(impl_->faultsMutex);
+    impl_->faults.clear();
+}
+
+std::vector<ReceivedFrame> Line::journal() const
+{
+    std::lock_guard lock(impl_->journalMutex);
+    return impl_->journal;
+}
+
+size_t Line::journalSize() const
+{
+    std::lock_guard lock(impl_->journalMutex);
+    return impl_->journal.size();
+}
+
+void Line::clearJournal()
+{
+    std::lock_guard lock(impl_->journalMutex);
+    impl_->journal.clear();
+}
+
+bool Line::waitForFrames(size_t n, int timeoutMs) const
+{
+    std::unique_lock lock(impl_->journalMutex);
+    return impl_->journalGrew.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                       [&] { return impl_->journal.size() >= n; });
+}
+
+Device *Line::device(uint8_t address)
+{
+    std::lock_guard lock(impl_->devicesMutex);
+    for (const auto &d : impl_->devices)
+        if (d->address() == address)
+            return d.get();
+    return nullptr;
+}
+
+Device *Line::addDevice(std::unique_ptr<Device> device)
+{
+    std::lock_guard lock(impl_->devicesMutex);
+    impl_->devices.push_back(std::move(device));
+    return impl_->devices.back().get();
+}
+
+void Line::Impl::serve()
+{
+    const LineWriter writer(pty.master, wake[0]);
+    RequestScanner scanner;
+    uint8_t buffer[256];
+    while (true) {
+        pollfd fds[2] = {{pty.master, POLLIN, 0}, {wake[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            std::perror("pwsim: poll");
+            return;
+        }
+        if (fds[1].revents)
+            return;
+        const ssize_t n = read(pty.master, buffer, sizeof buffer);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR))
+            continue;
+        if (n <= 0) {
+            std::perror("pwsim: read");
+            return;
+        }
+        for (const auto &frame : scanner.feed(std::span(buffer, static_cast<size_t>(n))))
+            onFrame(frame, writer);
+    }
+}
+
+void Line::Impl::onFrame(const RequestBytes &bytes, const LineWriter &writer)
+{
+    const uint32_t baud = lineSpeed(pty.master);
+    const ReceivedFrame frame = describe(bytes, baud);
+    record(frame);
+
+    const Answers answers = frame.crcOk ? dispatch(decodeRequest(bytes), baud) : Answers{};
+    const std::vector<FaultSpec> faults = takeFaults(answers.first.has_value());
+    const Transmission t = planTransmission(bytes, answers, faults);
+
+    if (!writer.send(t.echo, 0))
+        return;
+    if (t.stream.count() > 0) {
+        const uint32_t streamBaud = baud ? baud : kFallbackBaud;
+        writer.send(fillerBytes(t.stream.count() * streamBaud / 10'000), streamBaud);
+        return;
+    }
+    if (t.reply.empty())
+        return;
+    if (t.delay.count() > 0 && !writer.sleepUntil(LineWriter::Clock::now() + t.delay))
+        return;
+    writer.send(t.reply, pacing ? baud : 0);
+}
+
+// Every device at the line's speed that the request names runs it; on a
+// broadcast only the first (lowest address) answers, as the devices are
+// built to keep out of each other's way.
+Answers Line::Impl::dispatch(const Request &request, uint32_t baud)
+{
+    std::lock_guard lock(devicesMutex);
+    std::vector<Device *> targets;
+    for (const auto &d : devices)
+        if (d->baud() == baud && (request.address == IO5309_BROADCAST || request.address == d->address()))
+            targets.push_back(d.get());
+    std::stable_sort(targets.begin(), targets.end(),
+                     [](const Device *a, const Device *b) { return a->address() < b->address(); });
+
+    std::vector<Reply> replies;
+    for (Device *d : targets)
+        if (auto reply = d->handle(request))
+            replies.push_back(std::move(*reply));
+
+    Answers answers;
+    if (!replies.empty())
+        answers.first = replies[0];
+    if (replies.size() > 1) {
+        answers.second = replies[1];
+        answers.collided = request.address != IO5309_BROADCAST;
+    }
+    return answers;
+}
+
+std::vector<FaultSpec> Line::Impl::takeFaults(bool replying)
+{
+    std::lock_guard lock(faultsMutex);
+    std::vector<FaultSpec> inForce;
+    for (auto &fault : faults) {
+        if (replying || isPerRequest(fault.kind)) {
+            inForce.push_back(fault);
+            --fault.count;
+        } else if (fault.kind == Fault::Echo) {
+            inForce.push_back(fault);
+        }
+    }
+    std::erase_if(faults, [](const FaultSpec &f) { return f.count <= 0; });
+    return inForce;
+}
+
+void Line::Impl::record(const ReceivedFrame &frame)
+{
+    {
+        std::lock_guard lock(journalMutex);
+        journal.push_back(frame);
+    }
+    journalGrew.notify_all();
+}
+
+}  // namespace devsim

@@ -1,0 +1,89 @@
+#include "line_writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+namespace devsim {
+
+namespace {
+
+using namespace std::chrono;
+
+// How long a full output buffer may stall a write before the rest is dropped.
+constexpr auto kStallLimit = seconds(1);
+
+bool woken(int wakeFd)
+{
+    pollfd wake{wakeFd, POLLIN, 0};
+    return poll(&wake, 1, 0) > 0;
+}
+
+}  // namespace
+
+bool LineWriter::sleepUntil(Clock::time_point deadline) const
+{
+    while (true) {
+        const auto left = deadline - Clock::now();
+        if (left <= Clock::duration::zero())
+            return !woken(wakeFd_);
+        const auto ns = duration_cast<nanoseconds>(left).count();
+        const timespec timeout{static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
+        pollfd wake{wakeFd_, POLLIN, 0};
+        if (ppoll(&wake, 1, &timeout, nullptr) > 0)
+            return false;
+    }
+}
+
+bool LineWriter::writeAll(std::span<const uint8_t> bytes) const
+{
+    auto stallEnd = Clock::now() + kStallLimit;
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd_, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes = bytes.subspan(static_cast<size_t>(n));
+            stallEnd = Clock::now() + kStallLimit;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return true;  // the line is gone; nothing more to send
+        pollfd fds[2] = {{fd_, POLLOUT, 0}, {wakeFd_, POLLIN, 0}};
+        const auto left = duration_cast<milliseconds>(stallEnd - Clock::now()).count();
+        if (left <= 0)
+            return true;
+        if (poll(fds, 2, static_cast<int>(left)) > 0 && fds[1].revents)
+            return false;
+    }
+    return true;
+}
+
+bool LineWriter::send(std::span<const uint8_t> bytes, uint32_t pacedBaud) const
+{
+    if (pacedBaud == 0)
+        return writeAll(bytes);
+
+    // Byte k starts at start + k byte times; an absolute schedule keeps
+    // rounding and wake-up latency from adding up.
+    const auto start = Clock::now();
+    const auto startOf = [&](uint64_t k) {
+        return start + nanoseconds(static_cast<int64_t>(k * 10'000'000'000ULL / pacedBaud));
+    };
+    size_t sent = 0;
+    while (sent < bytes.size()) {
+        const auto elapsed = static_cast<uint64_t>(duration_cast<nanoseconds>(Clock::now() - start).count());
+        const size_t due = std::min<uint64_t>(bytes.size(), elapsed * pacedBaud / 10'000'000'000ULL + 1);
+        if (due > sent) {
+            if (!writeAll(bytes.subspan(sent, due - sent)))
+                return false;
+            sent = due;
+        } else if (!sleepUntil(startOf(sent))) {
+            return false;
+        }
+    }
+    return sleepUntil(startOf(bytes.size()));
+}
+
+}  // namespace devsim

@@ -1,0 +1,184 @@
+#include "devsim/profile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <span>
+#include <sstream>
+
+namespace devsim {
+
+namespace {
+
+constexpr std::string_view kDemoProfile = R"(# The demo line
+transducer 01 9600 model=0x17 version=3 revision=1 soft=10 serial=1701
+transducer 02 9600 model=0x18 version=3 revision=1 soft=10 serial=1801
+)";
+
+std::optional<uint32_t> parseNumber(std::string_view text, int base)
+{
+    if (text.starts_with("0x") || text.starts_with("0X")) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    uint32_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+std::vector<std::string_view> splitWords(std::string_view line)
+{
+    std::vector<std::string_view> words;
+    size_t at = 0;
+    while (true) {
+        at = line.find_first_not_of(" \t\r", at);
+        if (at == std::string_view::npos)
+            return words;
+        const size_t end = std::min(line.find_first_of(" \t\r", at), line.size());
+        words.push_back(line.substr(at, end - at));
+        at = end;
+    }
+}
+
+// The key=value words a device kind understands, each with its largest value.
+template <class Config>
+struct Key {
+    std::string_view name;
+    uint32_t max;
+    void (*set)(Config &, uint32_t);
+};
+
+const Key<TransducerConfig> kTransducerKeys[] = {
+    {"model", 0xFF, [](TransducerConfig &c, uint32_t v) { c.model = static_cast<uint8_t>(v); }},
+    {"version", 0xF, [](TransducerConfig &c, uint32_t v) { c.version = static_cast<uint8_t>(v); }},
+    {"revision", 0xF, [](TransducerConfig &c, uint32_t v) { c.revision = static_cast<uint8_t>(v); }},
+    {"modification", 0xF,
+     [](TransducerConfig &c, uint32_t v) { c.modification = static_cast<uint8_t>(v); }},
+    {"soft", 0xFF, [](TransducerConfig &c, uint32_t v) { c.soft = static_cast<uint8_t>(v); }},
+    {"serial", 0xFFFF, [](TransducerConfig &c, uint32_t v) { c.serial = static_cast<uint16_t>(v); }},
+    {"curve", 1, [](TransducerConfig &c, uint32_t v) { c.curve = v != 0; }},
+    {"analog", 7, [](TransducerConfig &c, uint32_t v) { c.analog = static_cast<uint8_t>(v); }},
+};
+
+template <class Config, size_t N>
+std::optional<DeviceSettings> applyKeys(const Key<Config> (&keys)[N],
+                                        std::span<const std::string_view> words, std::string &error)
+{
+    Config config;
+    for (std::string_view word : words) {
+        const size_t eq = word.find('=');
+        const std::string_view name = word.substr(0, eq);
+        const Key<Config> *key = nullptr;
+        for (const auto &candidate : keys)
+            if (candidate.name == name)
+                key = &candidate;
+        if (eq == std::string_view::npos || !key) {
+            error = "unknown setting '" + std::string(word) + "'";
+            return std::nullopt;
+        }
+        const auto value = parseNumber(word.substr(eq + 1), 10);
+        if (!value || *value > key->max) {
+            error = "bad value in '" + std::string(word) + "'";
+            return std::nullopt;
+        }
+        key->set(config, *value);
+    }
+    return config;
+}
+
+// The device kinds a profile line may start with.
+struct Kind {
+    std::string_view name;
+    std::optional<DeviceSettings> (*parse)(std::span<const std::string_view> words, std::string &error);
+};
+
+const Kind kKinds[] = {
+    {"transducer",
+     [](std::span<const std::string_view> words, std::string &error) {
+         return applyKeys(kTransducerKeys, words, error);
+     }},
+};
+
+std::optional<DeviceConfig> parseDeviceLine(std::span<const std::string_view> words, std::string &error)
+{
+    const Kind *kind = nullptr;
+    for (const auto &candidate : kKinds)
+        if (candidate.name == words[0])
+            kind = &candidate;
+    if (!kind) {
+        error = "unknown device kind '" + std::string(words[0]) + "'";
+        return std::nullopt;
+    }
+    if (words.size() < 3) {
+        error = "expected: kind address baud [key=value...]";
+        return std::nullopt;
+    }
+    const auto address = parseNumber(words[1], 16);
+    if (!address || *address > 0xFE) {
+        error = "bad address '" + std::string(words[1]) + "' (00 to FE, hexadecimal)";
+        return std::nullopt;
+    }
+    const auto baud = parseNumber(words[2], 10);
+    if (!baud || *baud == 0) {
+        error = "bad speed '" + std::string(words[2]) + "'";
+        return std::nullopt;
+    }
+    auto settings = kind->parse(words.subspan(3), error);
+    if (!settings)
+        return std::nullopt;
+    return DeviceConfig{static_cast<uint8_t>(*address), *baud, std::move(*settings)};
+}
+
+}  // namespace
+
+std::optional<LineProfile> parseProfile(std::string_view text, std::string *error)
+{
+    LineProfile profile;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        const size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+
+        line = line.substr(0, line.find('#'));
+        const auto words = splitWords(line);
+        if (words.empty())
+            continue;
+        std::string why;
+        auto device = parseDeviceLine(words, why);
+        if (!device) {
+            if (error)
+                *error = "line " + std::to_string(lineNumber) + ": " + why;
+            return std::nullopt;
+        }
+        profile.devices.push_back(std::move(*device));
+    }
+    return profile;
+}
+
+std::optional<LineProfile> loadProfile(const std::string &path, std::string *error)
+{
+    std::ifstream file(path);
+    if (!file) {
+        if (error)
+            *error = "cannot open " + path;
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::string why;
+    auto profile = parseProfile(text.str(), &why);
+    if (!profile && error)
+        *error = path + ": " + why;
+    return profile;
+}
+
+LineProfile demoProfile()
+{
+    return *parseProfile(kDemoProfile);
+}
+
+}  // namespace devsim
