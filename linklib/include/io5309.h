@@ -1,0 +1,257 @@
+/*
+ * io5309.h - public C interface of the device link library libio5309.
+ *
+ * Conventions:
+ *  - Functions return 1 for success and 0 for failure unless stated; a
+ *    canal handle is -1 when not opened.
+ *  - A process-wide error code (errGetLastError) is set only on the
+ *    failures documented for each function; success never clears it.
+ *  - Every canal operation takes the PortHandle first. A handle that is not
+ *    in the port table makes the operation fail (0 or NULL) with no effect.
+ *  - Buffers are owned and sized by the caller; the library keeps no
+ *    pointer to them after a call returns. Two things point into the
+ *    library: a canal's PortStatistics (valid while the canal is open) and
+ *    the static error texts.
+ *  - On the wire multi-byte values are little-endian, except the identity
+ *    type code and the frame checksum (high byte first).
+ *
+ * Families: com/port (canals), md (modem text), cmd/ipcCmdRun (command
+ * core), err (error code), x (settings, conversions), sys (system queries).
+ * The transducer, journal, tariff, module and decoding families live in
+ * the headers included at the end.
+ */
+#ifndef IO5309_H
+#define IO5309_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(IO5309_BUILDING)
+#define IO5309_API __attribute__((visibility("default")))
+#else
+#define IO5309_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ------------------------------------------------------------------ */
+/* Types                                                               */
+/* ------------------------------------------------------------------ */
+
+/* Handle of an open canal; -1 = not opened. */
+typedef int32_t PortHandle;
+#define IO5309_INVALID_HANDLE ((PortHandle)-1)
+
+/* CanalType */
+enum {
+    CANAL_DIRECT = 1,   /* direct RS-232 output to the converter */
+    CANAL_RADIO = 2,    /* radio modem: carrier and CTS handshake */
+    CANAL_MODEM = 3,    /* leased-line modem: DTR and RTS raised */
+    CANAL_NETWORK = 4,  /* network canal to a remote server */
+    CANAL_VIRTUAL = 241 /* virtual COM port, treated like CANAL_DIRECT */
+};
+
+/* ModeRTS */
+enum {
+    RTS_SYSTEM = 1, /* the driver toggles RTS */
+    RTS_DRIVER = 2, /* the library raises RTS around each send */
+    RTS_NONE = 3    /* the converter switches by itself */
+};
+
+/* Error codes */
+enum {
+    errOk = 0,
+    errHeadNotReceived = 1,
+    errShortRead = 2,
+    errBufferTooSmall = 3,
+    errCrc = 4,
+    errSendFailed = 5,
+    errBadParameter = 6
+};
+
+/* Results of comWaitEvent */
+#define IO5309_WAIT_SIGNALLED 0u
+#define IO5309_WAIT_TIMEOUT 258u
+#define IO5309_WAIT_FAILED 0xFFFFFFFFu
+
+/* Exchange counters of one canal, read in place (29 x u32). */
+typedef struct PortStatistics {
+    uint32_t BytesSent;          /*  1 */
+    uint32_t BytesReceived;      /*  2 */
+    uint32_t FramesSent;         /*  3 */
+    uint32_t RepliesCompleted;   /*  4 */
+    uint32_t FinalChunks;        /*  5 */
+    uint32_t HeadersReceived;    /*  6 */
+    uint32_t FullChunks;         /*  7 */
+    uint32_t LastCommand;        /*  8 */
+    uint32_t LastAddress;        /*  9 */
+    uint32_t FirstByteSeen;      /* 10 */
+    uint32_t SecondByteSeen;     /* 11 */
+    uint32_t ThirdByteSeen;      /* 12 */
+    uint32_t Reserved13;         /* 13 */
+    uint32_t ReplyLengthAsked;   /* 14 */
+    uint32_t ReplyDataReceived;  /* 15 */
+    uint32_t LastLengthByte;     /* 16 */
+    uint32_t ComErrorMask;       /* 17, always 0 */
+    uint32_t SendErrors;         /* 18 */
+    uint32_t ReadErrors;         /* 19 */
+    uint32_t Reserved20;         /* 20 */
+    uint32_t HeaderNotReceived;  /* 21 */
+    uint32_t ShortReads;         /* 22 */
+    uint32_t Reserved23;         /* 23 */
+    uint32_t ZeroReads;          /* 24 */
+    uint32_t HeaderCrcErrors;    /* 25 */
+    uint32_t FullChunkCrcErrors; /* 26 */
+    uint32_t FinalChunkCrcErrors;/* 27 */
+    uint32_t Reserved28;         /* 28 */
+    uint32_t LengthMismatches;   /* 29 */
+} PortStatistics;
+
+/* Direct-access read function: I/O port address -> byte. */
+typedef uint8_t (*DirectAccessRead)(uint32_t address);
+
+/* Argument record of cmdRunDevice (packed; the reply pointer is 8 bytes
+ * on 64-bit builds). */
+#pragma pack(push, 1)
+typedef struct CommandRequest {
+    uint8_t Address;
+    uint8_t Command;
+    uint8_t Parameters[9];
+    uint8_t PreCommandFlags;
+    uint32_t PreCommandValue;
+    void *Reply;
+    uint32_t ReplyLength;
+} CommandRequest;
+#pragma pack(pop)
+
+/* ------------------------------------------------------------------ */
+/* Canals and port table                                               */
+/* ------------------------------------------------------------------ */
+
+/* Opens (or re-uses) the canal of a port number 1..10. pipePath is used
+ * only for CANAL_NETWORK. Returns the handle or -1. A port already open
+ * returns its handle and counts one more client. */
+IO5309_API PortHandle comOpenDevice(uint32_t port, uint32_t speed, uint32_t canalType,
+                                    uint32_t modeRTS, const char *pipePath);
+/* Opens a port without registering or configuring it; -1 on failure. */
+IO5309_API PortHandle __comOpenDevice(uint32_t port, uint32_t canalType);
+/* Closes a canal. 1 when the handle was registered; an unregistered handle
+ * that the library opened with __comOpenDevice is closed and 0 returned;
+ * any other value is left alone (0). */
+IO5309_API int comCloseDevice(PortHandle handle);
+/* Lowest port number 1..10 that can be opened, or 0. */
+IO5309_API uint32_t comFindPortFree(void);
+IO5309_API uint32_t comGetFirstFree(void);
+/* Writes the numbers among 1..count that can be opened; returns how many. */
+IO5309_API uint32_t comGetFree(uint32_t *ports, uint32_t count);
+/* Availability flag of a port number (0 outside 1..10). */
+IO5309_API int _IsComUsed(uint32_t port);
+
+IO5309_API uint32_t comGetSpeed(PortHandle handle);
+/* Accepted: 300 600 1200 2400 4800 9600 19200 38400 57600 76600 115200;
+ * others fail with errBadParameter. Sleeps 50 ms after the change. */
+IO5309_API int comSetSpeed(PortHandle handle, uint32_t speed);
+IO5309_API int comSetSpeed2(PortHandle handle, uint32_t speed);
+IO5309_API int comSetModeRTS(PortHandle handle, uint32_t mode);
+IO5309_API uint32_t comGetModeRTS(PortHandle handle);
+IO5309_API uint32_t comGetCanalMode(PortHandle handle);
+IO5309_API uint32_t comGetRadioModem(PortHandle handle);
+IO5309_API uint32_t comGetPortNumber(PortHandle handle);
+IO5309_API uint32_t comGetWaitDCD(PortHandle handle);
+IO5309_API uint32_t comGetRetryRead(PortHandle handle);
+IO5309_API uint32_t comGetClientCount(PortHandle handle);
+IO5309_API int comSetWaitDCD(PortHandle handle, uint32_t count);
+IO5309_API int comSetRetryRead(PortHandle handle, uint32_t count);
+/* Always 0: the canal type is fixed at open. */
+IO5309_API int comSetCanalMode(PortHandle handle, uint32_t canalType);
+IO5309_API int comSetMaskRTS(PortHandle handle, uint32_t mask);
+IO5309_API int comSetStatLine(PortHandle handle, uint32_t address);
+IO5309_API int comSetFuncDirectAccess(PortHandle handle, DirectAccessRead function);
+/* Returns the previous read time-out constant, or 0. */
+IO5309_API uint32_t comSetTimeOutConstant(PortHandle handle, uint32_t milliseconds);
+IO5309_API int comSetTimeOut2(PortHandle handle, uint32_t milliseconds);
+IO5309_API const char *comGetPortName(PortHandle handle);
+IO5309_API const char *comGetNameEvent(PortHandle handle);
+IO5309_API PortStatistics *comGetStatIO(PortHandle handle);
+IO5309_API int comSetZeroStatIO(PortHandle handle);
+IO5309_API uint32_t portGetCount(void);
+
+/* Lock event of a canal. comWaitEvent answers IO5309_WAIT_SIGNALLED,
+ * IO5309_WAIT_TIMEOUT or IO5309_WAIT_FAILED (unknown handle). */
+IO5309_API uint32_t comWaitEvent(PortHandle handle, uint32_t milliseconds);
+IO5309_API int comSetEvent(PortHandle handle);
+IO5309_API int comResetEvent(PortHandle handle);
+
+/* Direct UART register access through libpwportio. */
+IO5309_API uint8_t portDirectRead(uint32_t address);
+IO5309_API void portDirectWrite(uint32_t address, uint32_t value);
+/* out[0] = modem status register, out[1] = modem control register. */
+IO5309_API int comGetModemStatus(PortHandle handle, uint8_t *out);
+
+/* Raw byte transfer. */
+IO5309_API int _comSendData(PortHandle handle, const uint8_t *bytes, uint32_t count);
+IO5309_API int _comReadData(PortHandle handle, uint8_t *buffer, uint32_t count);
+
+/* Modem text: reply (if not NULL) receives up to 10 bytes. */
+IO5309_API int mdOutString(PortHandle handle, const char *text, char *reply);
+IO5309_API int mdOutStringCR(PortHandle handle, const char *text, char *reply);
+
+/* Linux: port number 1..10 -> device path. The environment variable
+ * IO5309_COM<n> overrides the default /dev/ttyS<n-1>. */
+IO5309_API int comSetPortPath(uint32_t port, const char *path);
+IO5309_API const char *comGetPortPath(uint32_t port);
+
+/* ------------------------------------------------------------------ */
+/* Command core                                                        */
+/* ------------------------------------------------------------------ */
+
+/* One exchange under the canal's lock: optional preparatory commands
+ * (flags bit 0 access, bit 1 unlock, bit 2 value), the command, and a
+ * reply of replyLength bytes (0 = none is read). */
+IO5309_API int ipcCmdRun(PortHandle canal, uint16_t address, uint8_t command,
+                         const uint8_t *parameters, void *reply, uint32_t replyLength,
+                         uint8_t flags, uint32_t value);
+IO5309_API int cmdRunDevice(PortHandle canal, const CommandRequest *request);
+/* Clears the 9-byte block, sets byte 0; returns that byte. */
+IO5309_API uint8_t _MakeParametrs(uint8_t *block, uint32_t firstByte);
+
+IO5309_API uint32_t errGetLastError(void);
+/* Returns the error code and resets it to 0. */
+IO5309_API uint32_t errClear(void);
+/* Windows-1251 text of codes 0..6, NULL otherwise. */
+IO5309_API const char *errGetTextError(uint32_t code);
+/* Code page 866 text in a static buffer overwritten by each call. */
+IO5309_API const char *errGetTextErrorOEM(uint32_t code);
+/* UTF-8 text of codes 0..6, NULL otherwise. */
+IO5309_API const char *errGetTextErrorUtf8(uint32_t code);
+
+/* Settings: 0 ExchangePause (int32 ms), 1 log switch (int32), 2 read
+ * ExchangePause (int32 out), 3 PreCommandPause (int32 ms), 4 log path
+ * (string), 5 availability flags of ports 1..10 (10 bytes). Returns 0. */
+IO5309_API int xSetDLLConfig(int32_t selector, void *value);
+
+/* Sleep hook: every prescribed pause of the library goes through it.
+ * NULL restores the real sleep. Meant for tests. */
+typedef void (*IO5309SleepFunction)(uint32_t milliseconds);
+IO5309_API void xSetSleepHook(IO5309SleepFunction function);
+
+IO5309_API int sysCheckNT(void);
+IO5309_API int sysCheckNetwork(void);
+IO5309_API uint32_t sysGetMemSize(uint32_t *availableKiB);
+
+/* Line probes (they do not take the canal's lock). */
+IO5309_API int comCheckDevice(PortHandle canal);
+IO5309_API int comCheckDeviceSpeed(PortHandle canal, uint32_t speed, uint32_t keep);
+IO5309_API int comCheckDeviceAllSpeed(PortHandle canal, uint32_t *foundSpeed);
+IO5309_API int comCheckDeviceAllSpeedSingle(PortHandle canal, uint32_t *foundSpeed,
+                                            uint32_t *singleDevice, uint16_t *address);
+
+#ifdef __cplusplus
+}
+#endif
+
+#include "io5309_decode.h"
+
+#endif /* IO5309_H */
