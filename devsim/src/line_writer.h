@@ -17,7 +17,7 @@ public:
     // False when the line is being stopped.
     bool sleepUntil(Clock::time_point deadline) const;
     // Sends the bytes at once (pacedBaud 0) or at 10 bits per byte of
-    // pacedBaud, returning once the last byte is on the wire. Bytes the
+    // pacedBaud, returning once the last byte has arrived. Bytes the
     // PC side leaves unread for long are dropped, as on a real wire.
     bool send(std::span<const uint8_t> bytes, uint32_t pacedBaud) const;
 

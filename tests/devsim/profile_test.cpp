@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "devsim/profile.h"
+
+using namespace devsim;
+
+TEST(Profile, ReadsDevicesCommentsAndBlankLines)
+{
+    const auto profile = parseProfile(
+        "# a line\n"
+        "\n"
+        "transducer 0A 76600 model=0x18 version=5 revision=2 modification=3 soft=12 "
+        "serial=4660 curve=1 analog=1   # trailing comment\n"
+        "  transducer\t0x01 9600\r\n");
+    ASSERT_TRUE(profile);
+    ASSERT_EQ(profile->devices.size(), 2u);
+
+    const DeviceConfig &first = profile->devices[0];
+    EXPECT_EQ(first.address, 0x0A);
+    EXPECT_EQ(first.baud, 76600u);
+    const auto &id = std::get<TransducerConfig>(first.settings);
+    EXPECT_EQ(id.model, 0x18);
+    EXPECT_EQ(id.version, 5);
+    EXPECT_EQ(id.revision, 2);
+    EXPECT_EQ(id.modification, 3);
+    EXPECT_EQ(id.soft, 12);
+    EXPECT_EQ(id.serial, 0x1234);
+    EXPECT_TRUE(id.curve);
+    EXPECT_EQ(id.analog, 1);
+
+    EXPECT_EQ(profile->devices[1].address, 0x01);
+    EXPECT_EQ(profile->devices[1].baud, 9600u);
+}
+
+TEST(Profile, RejectsMalformedLinesNamingTheLine)
+{
+    struct Case {
+        const char *line;
+        const char *why;  // part of the message
+    };
+    const Case cases[] = {
+        {"module 01 9600", "unknown device kind"},
+        {"transducer 01", "expected"},
+        {"transducer FF 9600", "bad address"},
+        {"transducer 100 9600", "bad address"},
+        {"transducer zz 9600", "bad address"},
+        {"transducer 01 0", "bad speed"},
+        {"transducer 01 96k", "bad speed"},
+        {"transducer 01 9600 colour=3", "unknown setting"},
+        {"transducer 01 9600 model", "unknown setting"},
+        {"transducer 01 9600 model=0x100", "bad value"},
+        {"transducer 01 9600 version=16", "bad value"},
+        {"transducer 01 9600 analog=8", "bad value"},
+        {"transducer 01 9600 curve=2", "bad value"},
+        {"transducer 01 9600 serial=-1", "bad value"},
+        {"transducer 01 9600 soft=", "bad value"},
+    };
+    for (const auto &c : cases) {
+        std::string error;
+        EXPECT_FALSE(parseProfile(std::string("transducer 02 9600\n\n") + c.line, &error)) << c.line;
+        EXPECT_NE(error.find("line 3: "), std::string::npos) << error;
+        EXPECT_NE(error.find(c.why), std::string::npos) << c.line << " -> " << error;
+    }
+}
+
+TEST(Profile, MissingFileIsAnError)
+{
+    std::string error;
+    EXPECT_FALSE(loadProfile("/nonexistent/line.profile", &error));
+    EXPECT_NE(error.find("/nonexistent/line.profile"), std::string::npos);
+}
+
+TEST(Profile, DemoLineHoldsTheTwoTransducers)
+{
+    const LineProfile demo = demoProfile();
+    ASSERT_EQ(demo.devices.size(), 2u);
+    EXPECT_EQ(demo.devices[0].address, 1);
+    EXPECT_EQ(demo.devices[1].address, 2);
+    EXPECT_EQ(std::get<TransducerConfig>(demo.devices[0].settings).model, 0x17);
+    EXPECT_EQ(std::get<TransducerConfig>(demo.devices[1].settings).model, 0x18);
+}
