@@ -213,9 +213,9 @@ void Line::Impl::onFrame(const RequestBytes &bytes, const LineWriter &writer)
 {
     const uint32_t baud = lineSpeed(pty.master);
     const ReceivedFrame frame = describe(bytes, baud);
-    record(frame);
-
     const Answers answers = frame.crcOk ? dispatch(decodeRequest(bytes), baud) : Answers{};
+    // Recorded once the devices have acted on it, so a waiter sees the effects.
+    record(frame);
     const std::vector<FaultSpec> faults = takeFaults(answers.first.has_value());
     const Transmission t = planTransmission(bytes, answers, faults);
 

@@ -89,8 +89,8 @@ TEST(Line, BroadcastRunsOnEveryDeviceButOnlyTheFirstAnswers)
     EXPECT_TRUE(headerCrcOk(reply));
 
     // Both devices take a broadcast speed change (code 1 = 19200).
-    l.ask(IO5309_BROADCAST, IO5309_CMD_ACCESS, kAccess);
-    l.ask(IO5309_BROADCAST, IO5309_CMD_SET_SPEED, {1});
+    l.tell(IO5309_BROADCAST, IO5309_CMD_ACCESS, kAccess);
+    l.tell(IO5309_BROADCAST, IO5309_CMD_SET_SPEED, {1});
     EXPECT_TRUE(l.ask(1, IO5309_CMD_GET_IDENTITY).empty());
     l.client->setSpeed(19200);
     EXPECT_EQ(l.ask(1, IO5309_CMD_GET_IDENTITY).size(), 18u);
@@ -100,8 +100,8 @@ TEST(Line, BroadcastRunsOnEveryDeviceButOnlyTheFirstAnswers)
 TEST(Line, UnknownSpeedCodeLeavesTheSpeedAlone)
 {
     RunningLine l;
-    l.ask(1, IO5309_CMD_ACCESS, kAccess);
-    l.ask(1, IO5309_CMD_SET_SPEED, {7});
+    l.tell(1, IO5309_CMD_ACCESS, kAccess);
+    l.tell(1, IO5309_CMD_SET_SPEED, {7});
     EXPECT_EQ(l.line.device(1)->baud(), 9600u);
     EXPECT_FALSE(l.line.device(1)->accessOpen());
 }
@@ -112,24 +112,24 @@ TEST(Line, WritesNeedAnAccessOpeningAndUseItUp)
     Device *device = l.line.device(1);
     ASSERT_TRUE(device);
 
-    l.ask(1, IO5309_CMD_SET_ADDRESS, setAddressParams(1, 5));
+    l.tell(1, IO5309_CMD_SET_ADDRESS, setAddressParams(1, 5));
     EXPECT_EQ(device->address(), 1) << "write without access opening";
 
-    l.ask(1, IO5309_CMD_ACCESS, {IO5309_ACCESS_CODE ^ 1});
-    l.ask(1, IO5309_CMD_SET_ADDRESS, setAddressParams(1, 5));
+    l.tell(1, IO5309_CMD_ACCESS, {IO5309_ACCESS_CODE ^ 1});
+    l.tell(1, IO5309_CMD_SET_ADDRESS, setAddressParams(1, 5));
     EXPECT_EQ(device->address(), 1) << "wrong access code";
 
     // The value command between the opening and the write keeps it open.
-    l.ask(1, IO5309_CMD_ACCESS, kAccess);
-    l.ask(1, IO5309_CMD_VALUE, {0x78, 0x56, 0x34, 0x12});
-    l.ask(1, IO5309_CMD_SET_ADDRESS, setAddressParams(1, 5));
+    l.tell(1, IO5309_CMD_ACCESS, kAccess);
+    l.tell(1, IO5309_CMD_VALUE, {0x78, 0x56, 0x34, 0x12});
+    l.tell(1, IO5309_CMD_SET_ADDRESS, setAddressParams(1, 5));
     EXPECT_EQ(device->address(), 5);
     EXPECT_EQ(l.line.device(5), device);
     EXPECT_EQ(l.line.device(1), nullptr);
     EXPECT_EQ(replyWord(l.ask(5, IO5309_CMD_GET_ADDRESS)), 5);
     EXPECT_TRUE(l.ask(1, IO5309_CMD_GET_ADDRESS).empty());
 
-    l.ask(5, IO5309_CMD_SET_ADDRESS, setAddressParams(5, 6));
+    l.tell(5, IO5309_CMD_SET_ADDRESS, setAddressParams(5, 6));
     EXPECT_EQ(device->address(), 5) << "the opening was used up";
 }
 
@@ -144,13 +144,13 @@ TEST(Line, AddressChangeChecksTheAddressedAndTheNewAddress)
         {1, 0, 0x09, 0x01},             // beyond one byte
     };
     for (const auto &params : cases) {
-        l.ask(1, IO5309_CMD_ACCESS, kAccess);
-        l.ask(1, IO5309_CMD_SET_ADDRESS, params);
+        l.tell(1, IO5309_CMD_ACCESS, kAccess);
+        l.tell(1, IO5309_CMD_SET_ADDRESS, params);
         EXPECT_EQ(first->address(), 1);
     }
     // A broadcast change reaches only the device it names.
-    l.ask(IO5309_BROADCAST, IO5309_CMD_ACCESS, kAccess);
-    l.ask(IO5309_BROADCAST, IO5309_CMD_SET_ADDRESS, setAddressParams(2, 0x20));
+    l.tell(IO5309_BROADCAST, IO5309_CMD_ACCESS, kAccess);
+    l.tell(IO5309_BROADCAST, IO5309_CMD_SET_ADDRESS, setAddressParams(2, 0x20));
     EXPECT_EQ(first->address(), 1);
     EXPECT_EQ(second->address(), 0x20);
 }

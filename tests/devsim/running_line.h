@@ -22,6 +22,15 @@ struct RunningLine {
         client = std::make_unique<RawClient>(line.slavePath(), baud);
     }
 
+    // For requests without a reply: returns once the line has acted on it.
+    void tell(uint8_t address, uint8_t command, const devsim::ParameterBlock &params = {})
+    {
+        const size_t before = line.journalSize();
+        client->send(devsim::encodeRequest(address, command, params));
+        if (!line.waitForFrames(before + 1, 2000))
+            ADD_FAILURE() << "the line did not take the request";
+    }
+
     Bytes ask(uint8_t address, uint8_t command, const devsim::ParameterBlock &params = {})
     {
         return client->exchange(devsim::encodeRequest(address, command, params));

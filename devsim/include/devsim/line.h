@@ -73,6 +73,8 @@ public:
     size_t journalSize() const;
     void clearJournal();
     // Waits until the journal holds at least n frames; false on time-out.
+    // A frame enters the journal once the devices have acted on it (before
+    // any reply goes out).
     bool waitForFrames(size_t n, int timeoutMs) const;
 
     // The device at an address, or nullptr. Owned by the line.
