@@ -110,15 +110,18 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "pwsim: %s\n", error.c_str());
         return 1;
     }
-    std::printf("%s\n", line.slavePath().c_str());
-    std::fflush(stdout);
-    if (!options.linkPath.empty() && !makeLink(line.slavePath(), options.linkPath))
+    // The link exists before the path is announced, so a script may use
+    // either as soon as it has read the line.
+    const std::string slavePath = line.slavePath();
+    if (!options.linkPath.empty() && !makeLink(slavePath, options.linkPath))
         return 1;
+    std::printf("%s\n", slavePath.c_str());
+    std::fflush(stdout);
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
     line.stop();
     if (!options.linkPath.empty())
-        removeLink(line.slavePath(), options.linkPath);
+        removeLink(slavePath, options.linkPath);
     return 0;
 }

@@ -1,0 +1,134 @@
+// The pwsim program as a script starts it: in the background, stdin on
+// /dev/null, ended by a signal.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "devsim/frame.h"
+#include "raw_client.h"
+
+namespace fs = std::filesystem;
+using devsim_test::RawClient;
+
+namespace {
+
+// pwsim is built beside the test program's folder.
+fs::path pwsimPath()
+{
+    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "devsim" / "pwsim";
+}
+
+struct Pwsim {
+    pid_t pid = -1;
+    int out = -1;
+
+    explicit Pwsim(std::vector<std::string> args)
+    {
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0)
+            throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+        const std::string program = pwsimPath();
+        args.insert(args.begin(), program);
+        std::vector<char *> argv;
+        for (auto &a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(pipeFds[1]);
+        out = pipeFds[0];
+        if (rc != 0)
+            throw std::runtime_error("spawn");
+    }
+
+    ~Pwsim()
+    {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        close(out);
+    }
+
+    std::string firstLine()
+    {
+        std::string line;
+        char c;
+        pollfd p{out, POLLIN, 0};
+        while (poll(&p, 1, 2000) > 0 && read(out, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+
+    // Exit status, or -1 when it does not end in time.
+    int waitExit()
+    {
+        for (int i = 0; i < 200; ++i) {
+            int status = 0;
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            usleep(10'000);
+        }
+        return -1;
+    }
+};
+
+}  // namespace
+
+TEST(Pwsim, ServesTheDemoLineUntilSigterm)
+{
+    if (!fs::exists(pwsimPath()))
+        GTEST_SKIP() << "pwsim not built";
+    const fs::path dir = fs::temp_directory_path() / ("pwsim-test-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path link = dir / "line";
+
+    Pwsim sim({"--demo", "--link", link});
+    const std::string path = sim.firstLine();
+    ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+    EXPECT_EQ(fs::read_symlink(link), path);
+
+    {
+        RawClient client(link, 9600);
+        const auto request = devsim::encodeRequest(2, 8);
+        client.send(request);
+        const auto reply = client.read(18);
+        ASSERT_EQ(reply.size(), 18u);
+        EXPECT_EQ(reply[8], 0x18);
+    }
+    usleep(100'000);  // stdin is at end of file all along: pwsim must keep running
+    EXPECT_EQ(waitpid(sim.pid, nullptr, WNOHANG), 0);
+
+    kill(sim.pid, SIGTERM);
+    EXPECT_EQ(sim.waitExit(), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(link)));
+    fs::remove_all(dir);
+}
+
+TEST(Pwsim, RefusesToReplaceAFileWithItsLink)
+{
+    if (!fs::exists(pwsimPath()))
+        GTEST_SKIP() << "pwsim not built";
+    const fs::path file = fs::temp_directory_path() / ("pwsim-file-" + std::to_string(getpid()));
+    { std::ofstream(file) << "keep me"; }
+
+    Pwsim sim({"--link", file});
+    sim.firstLine();
+    EXPECT_EQ(sim.waitExit(), 1);
+    EXPECT_TRUE(fs::is_regular_file(file));
+    fs::remove(file);
+}
