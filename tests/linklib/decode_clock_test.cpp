@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -18,16 +19,16 @@ SysTime calendar(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uin
     return SysTime{year, month, dayOfWeek, day, hour, minute, second, milliseconds};
 }
 
+// The fields in one array: readable failures, and no reference to a packed
+// (possibly misaligned) field.
+std::array<uint16_t, 8> fields(const SysTime &t)
+{
+    return {t.Year, t.Month, t.Day, t.DayOfWeek, t.Hour, t.Minute, t.Second, t.Milliseconds};
+}
+
 void expectSameCalendar(const SysTime &actual, const SysTime &expected)
 {
-    EXPECT_EQ(actual.Year, expected.Year);
-    EXPECT_EQ(actual.Month, expected.Month);
-    EXPECT_EQ(actual.Day, expected.Day);
-    EXPECT_EQ(actual.DayOfWeek, expected.DayOfWeek);
-    EXPECT_EQ(actual.Hour, expected.Hour);
-    EXPECT_EQ(actual.Minute, expected.Minute);
-    EXPECT_EQ(actual.Second, expected.Second);
-    EXPECT_EQ(actual.Milliseconds, expected.Milliseconds);
+    EXPECT_EQ(fields(actual), fields(expected)) << "year, month, day, weekday, h, m, s, ms";
 }
 
 TEST(ClockForms, CalendarToDeviceClock)
@@ -171,8 +172,8 @@ TEST(Seasons, DeviceSeasonChangesOnlyTheTransitionFields)
     const SensorSeason season{4, 1, 2, 11, 2, 3};
     xSensorSeasonSysSeason(&season, &zone);
 
-    EXPECT_EQ(zone.Bias, -180);
-    EXPECT_EQ(zone.DaylightBias, -60);
+    EXPECT_EQ(+zone.Bias, -180);
+    EXPECT_EQ(+zone.DaylightBias, -60);
     expectSameCalendar(zone.DaylightDate, calendar(2024, 4, 1, 2, 30, 15, 6, 250));
     expectSameCalendar(zone.StandardDate, calendar(2024, 11, 2, 3, 45, 20, 6, 500));
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,13 @@ SensorType transducer(uint8_t model, uint8_t nominalVolts, uint8_t nominalAmpere
     type.InputVoltage = nominalVolts;
     type.InputCurrent = nominalAmperes;
     return type;
+}
+
+// The fields in one array: readable failures, and no reference to a packed
+// (possibly misaligned) field.
+std::array<float, 6> values(const RealCurveSample &s)
+{
+    return {s.CurrentA, s.CurrentB, s.CurrentC, s.VoltageA, s.VoltageB, s.VoltageC};
 }
 
 TEST(Curve, CodesScaleToTheInputRange)
@@ -65,14 +73,8 @@ TEST(Curve, SamplesReorderIntoCurrentsThenVoltages)
 
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
-        for (const RealCurveSample *got : {&curve[i], &crash[i]}) {
-            EXPECT_EQ(got->CurrentA, expected[i].CurrentA);
-            EXPECT_EQ(got->CurrentB, expected[i].CurrentB);
-            EXPECT_EQ(got->CurrentC, expected[i].CurrentC);
-            EXPECT_EQ(got->VoltageA, expected[i].VoltageA);
-            EXPECT_EQ(got->VoltageB, expected[i].VoltageB);
-            EXPECT_EQ(got->VoltageC, expected[i].VoltageC);
-        }
+        EXPECT_EQ(values(curve[i]), values(expected[i]));
+        EXPECT_EQ(values(crash[i]), values(expected[i]));
     }
     RealCurveSample untouched;
     std::memset(&untouched, 0x7F, sizeof untouched);

@@ -101,16 +101,16 @@ TEST(DataMask, DecodesSignedPowersAndUnalignedGroups)
 
     EXPECT_FLOAT_EQ(floatAt(out, 30), 10.885491164246822f);
 
-    SysTime time;
+    SysTime time; // packed: fields are checked as values (+)
     std::memcpy(&time, out.data() + 34, sizeof time);
-    EXPECT_EQ(time.Year, 2006);
-    EXPECT_EQ(time.Month, 7);
-    EXPECT_EQ(time.Day, 6);
-    EXPECT_EQ(time.DayOfWeek, 4); // Thursday
-    EXPECT_EQ(time.Hour, 12);
-    EXPECT_EQ(time.Minute, 34);
-    EXPECT_EQ(time.Second, 56);
-    EXPECT_EQ(time.Milliseconds, 0);
+    EXPECT_EQ(+time.Year, 2006);
+    EXPECT_EQ(+time.Month, 7);
+    EXPECT_EQ(+time.Day, 6);
+    EXPECT_EQ(+time.DayOfWeek, 4); // Thursday
+    EXPECT_EQ(+time.Hour, 12);
+    EXPECT_EQ(+time.Minute, 34);
+    EXPECT_EQ(+time.Second, 56);
+    EXPECT_EQ(+time.Milliseconds, 0);
 }
 
 // Frequency follows the model code; the analog value in the state group
@@ -162,9 +162,9 @@ TEST(DataMask, DeviceTimeBeyond32BitsSince1970)
     const auto out = decode({0xFF, 0xFF, 0xFF, 0xFF}, 0x0400, 0x17);
     SysTime time;
     std::memcpy(&time, out.data(), sizeof time);
-    EXPECT_EQ(time.Year, 2136);
-    EXPECT_EQ(time.Month, 2);
-    EXPECT_EQ(time.Day, 7);
+    EXPECT_EQ(+time.Year, 2136);
+    EXPECT_EQ(+time.Month, 2);
+    EXPECT_EQ(+time.Day, 7);
 }
 
 } // namespace

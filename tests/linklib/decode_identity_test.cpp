@@ -9,6 +9,8 @@
 
 namespace {
 
+// SensorType is packed: its fields are passed to the checks as values (+),
+// since a reference to a packed field may be misaligned.
 using Identity = std::array<uint8_t, 10>;
 
 SensorType decodeIdentity(const Identity &reply)
@@ -22,29 +24,29 @@ SensorType decodeIdentity(const Identity &reply)
 TEST(Identity, Model17WithNewSoftware)
 {
     const SensorType t = decodeIdentity({0x53, 0x09, 0x17, 0x35, 0x09, 0x0C, 0, 0, 0x34, 0x12});
-    EXPECT_EQ(t.Model, 0x5309);
-    EXPECT_EQ(t.ModelNumber, 0x17);
-    EXPECT_EQ(t.Version, 3);
-    EXPECT_EQ(t.Revision, 5);
-    EXPECT_EQ(t.PowerVoltage, 0);
-    EXPECT_EQ(t.SupplyConstant, 0);
-    EXPECT_EQ(t.SubModType, 0);
-    EXPECT_EQ(t.CurveIsYes, 1);
-    EXPECT_EQ(t.AnalogKind, 1);
-    EXPECT_EQ(t.AnalogCurrent, 20);
-    EXPECT_EQ(t.SoftVersion, 12);
-    EXPECT_EQ(t.SerialNumber, 0x1234);
-    EXPECT_EQ(t.InputVoltage, 60);
-    EXPECT_EQ(t.InputCurrent, 5);
-    EXPECT_EQ(t.CountPhase, 3);
-    EXPECT_EQ(t.ImpKWh, 10000);
-    EXPECT_EQ(t.CountAI, 0);
-    EXPECT_EQ(t.CountTU, 4);
-    EXPECT_EQ(t.CountTC, 6);
-    EXPECT_EQ(t.CountProc, 2);
-    EXPECT_EQ(t.StatusType, 3);
-    EXPECT_EQ(t.StatusCount, 15);
-    EXPECT_EQ(t.StatusSize, 46);
+    EXPECT_EQ(+t.Model, 0x5309);
+    EXPECT_EQ(+t.ModelNumber, 0x17);
+    EXPECT_EQ(+t.Version, 3);
+    EXPECT_EQ(+t.Revision, 5);
+    EXPECT_EQ(+t.PowerVoltage, 0);
+    EXPECT_EQ(+t.SupplyConstant, 0);
+    EXPECT_EQ(+t.SubModType, 0);
+    EXPECT_EQ(+t.CurveIsYes, 1);
+    EXPECT_EQ(+t.AnalogKind, 1);
+    EXPECT_EQ(+t.AnalogCurrent, 20);
+    EXPECT_EQ(+t.SoftVersion, 12);
+    EXPECT_EQ(+t.SerialNumber, 0x1234);
+    EXPECT_EQ(+t.InputVoltage, 60);
+    EXPECT_EQ(+t.InputCurrent, 5);
+    EXPECT_EQ(+t.CountPhase, 3);
+    EXPECT_EQ(+t.ImpKWh, 10000);
+    EXPECT_EQ(+t.CountAI, 0);
+    EXPECT_EQ(+t.CountTU, 4);
+    EXPECT_EQ(+t.CountTC, 6);
+    EXPECT_EQ(+t.CountProc, 2);
+    EXPECT_EQ(+t.StatusType, 3);
+    EXPECT_EQ(+t.StatusCount, 15);
+    EXPECT_EQ(+t.StatusSize, 46);
     for (uint8_t reserved : t.Reserved)
         EXPECT_EQ(reserved, 0);
 }
@@ -52,31 +54,31 @@ TEST(Identity, Model17WithNewSoftware)
 TEST(Identity, Model3)
 {
     const SensorType t = decodeIdentity({0x53, 0x09, 0x03, 0x35, 0x09, 0x0C, 0, 0, 0x34, 0x12});
-    EXPECT_EQ(t.CurveIsYes, 0); // no curves before "-17", whatever the bit says
-    EXPECT_EQ(t.CountProc, 1);
-    EXPECT_EQ(t.CountAI, 1);
-    EXPECT_EQ(t.CountTU, 3);
-    EXPECT_EQ(t.ImpKWh, 0);
-    EXPECT_EQ(t.StatusType, 1);
-    EXPECT_EQ(t.StatusSize, 23);
+    EXPECT_EQ(+t.CurveIsYes, 0); // no curves before "-17", whatever the bit says
+    EXPECT_EQ(+t.CountProc, 1);
+    EXPECT_EQ(+t.CountAI, 1);
+    EXPECT_EQ(+t.CountTU, 3);
+    EXPECT_EQ(+t.ImpKWh, 0);
+    EXPECT_EQ(+t.StatusType, 1);
+    EXPECT_EQ(+t.StatusSize, 23);
 }
 
 TEST(Identity, Model18)
 {
     const SensorType t = decodeIdentity({0x53, 0x09, 0x18, 0x61, 0xA0, 0x02, 0, 0, 0x01, 0x00});
-    EXPECT_EQ(t.SubModType, 0x0A);
-    EXPECT_EQ(t.AnalogCurrent, 5);
-    EXPECT_EQ(t.PowerVoltage, 220);
-    EXPECT_EQ(t.SupplyConstant, 126);
-    EXPECT_EQ(t.CountPhase, 1);
-    EXPECT_EQ(t.InputVoltage, 220);
-    EXPECT_EQ(t.InputCurrent, 20);
-    EXPECT_EQ(t.ImpKWh, 10000);
-    EXPECT_EQ(t.CountTC, 8);
-    EXPECT_EQ(t.CountTU, 8);
-    EXPECT_EQ(t.CountAI, 0);
-    EXPECT_EQ(t.StatusType, 0);
-    EXPECT_EQ(t.StatusCount, 0);
+    EXPECT_EQ(+t.SubModType, 0x0A);
+    EXPECT_EQ(+t.AnalogCurrent, 5);
+    EXPECT_EQ(+t.PowerVoltage, 220);
+    EXPECT_EQ(+t.SupplyConstant, 126);
+    EXPECT_EQ(+t.CountPhase, 1);
+    EXPECT_EQ(+t.InputVoltage, 220);
+    EXPECT_EQ(+t.InputCurrent, 20);
+    EXPECT_EQ(+t.ImpKWh, 10000);
+    EXPECT_EQ(+t.CountTC, 8);
+    EXPECT_EQ(+t.CountTU, 8);
+    EXPECT_EQ(+t.CountAI, 0);
+    EXPECT_EQ(+t.StatusType, 0);
+    EXPECT_EQ(+t.StatusCount, 0);
 }
 
 // Pulse rate and analog inputs by model, software version and input range.
@@ -97,8 +99,8 @@ TEST(Identity, PulsesPerKWhAndAnalogInputs)
                                         << int(c.version) << " software " << int(c.software));
         const SensorType t = decodeIdentity(
             {0x53, 0x09, c.model, static_cast<uint8_t>(c.version << 4 | 1), 0, c.software, 0, 0, 0, 0});
-        EXPECT_EQ(t.ImpKWh, c.pulses);
-        EXPECT_EQ(t.CountAI, c.analogInputs);
+        EXPECT_EQ(+t.ImpKWh, c.pulses);
+        EXPECT_EQ(+t.CountAI, c.analogInputs);
     }
 }
 
