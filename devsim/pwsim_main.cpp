@@ -39,10 +39,16 @@ bool parseArgs(int argc, char **argv, Options &options)
             options.demo = true;
         else if (arg == "--pace")
             options.pace = true;
-        else
+        else {
+            std::fprintf(stderr, "pwsim: unknown or incomplete option %s\n", arg.c_str());
             return false;
+        }
     }
-    return !(options.demo && !options.profilePath.empty());
+    if (options.demo && !options.profilePath.empty()) {
+        std::fputs("pwsim: --profile and --demo exclude each other\n", stderr);
+        return false;
+    }
+    return true;
 }
 
 // Only a link (a stale one from an earlier run) is replaced, never a file.

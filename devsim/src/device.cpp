@@ -1,5 +1,8 @@
 #include "devsim/device.h"
 
+#include <type_traits>
+#include <variant>
+
 #include "devsim/transducer.h"
 #include "io5309_protocol.h"
 
