@@ -317,3 +317,66 @@ TEST_F(CanalSettings, StatisticsCanBeZeroed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line status register that never reports the transmitter empty.
+uint8_t neverEmpty(uint32_t) { return 0x00; }
+uint32_t gPolledAddress = 0;
+uint8_t recordPoll(uint32_t address) {
+    gPolledAddress = address;
+    return 0xFF;
+}
+
+TEST_F(CanalSettings, DriverRtsPollsTheLineStatusWithABound) {
+    const PortHandle h = openLine(9600, CANAL_DIRECT, RTS_DRIVER);
+    ASSERT_NE(h, IO5309_INVALID_HANDLE);
+    uint8_t reply[10];
+    ASSERT_EQ(ipcCmdRun(h, 1, 8, nullptr, reply, 10, 0, 0), 1);
+    ASSERT_EQ(comSetFuncDirectAccess(h, recordPoll), 1);
+    ASSERT_EQ(ipcCmdRun(h, 1, 8, nullptr, reply, 10, 0, 0), 1);
+    EXPECT_EQ(gPolledAddress, 0x3FDu) << "COM1's line status register";
+    comSetStatLine(h, 0x2FD);
+    ASSERT_EQ(ipcCmdRun(h, 1, 8, nullptr, reply, 10, 0, 0), 1);
+    EXPECT_EQ(gPolledAddress, 0x2FDu);
+    // A register that never says "empty" must not hold the canal forever.
+    comSetFuncDirectAccess(h, neverEmpty);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ipcCmdRun(h, 1, 8, nullptr, reply, 10, 0, 0), 1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(CanalTable, TwoThreadsOpeningAtOnce) {
+    PtyPorts ports(10);
+    ASSERT_EQ(ports.size(), 10u);
+    std::vector<PortHandle> a(10), b(10);
+    std::thread ta([&] {
+        for (uint32_t p = 1; p <= 10; ++p) a[p - 1] = comOpenDevice(p, 9600, 1, 3, nullptr);
+    });
+    std::thread tb([&] {
+        for (uint32_t p = 10; p >= 1; --p) b[p - 1] = comOpenDevice(p, 9600, 1, 3, nullptr);
+    });
+    ta.join();
+    tb.join();
+    EXPECT_EQ(portGetCount(), 10u);
+    for (uint32_t p = 1; p <= 10; ++p) {
+        EXPECT_NE(a[p - 1], IO5309_INVALID_HANDLE);
+        EXPECT_EQ(a[p - 1], b[p - 1]) << "one canal per port";
+        EXPECT_EQ(comGetClientCount(a[p - 1]), 2u);
+    }
+    for (uint32_t p = 1; p <= 10; ++p) EXPECT_EQ(comCloseDevice(a[p - 1]), 1);
+    EXPECT_EQ(portGetCount(), 0u);
+}
+
+TEST_F(CanalSettings, ReadTimeOutIsBounded) {
+    const PortHandle h = openLine();
+    comSetTimeOutConstant(h, 100);
+    uint8_t reply[250];
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ipcCmdRun(h, 0x66, 8, nullptr, reply, 250, 0, 0), 0);
+    // The sync search waits one byte's time-out: 100 ms + 50 ms.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    EXPECT_EQ(errGetLastError(), static_cast<uint32_t>(errHeadNotReceived));
+}
+
+}  // namespace

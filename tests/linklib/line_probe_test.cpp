@@ -75,9 +75,9 @@ TEST_F(EmptyLine, NothingFound) {
     comSetTimeOutConstant(h, 30);
     uint32_t speed = 5, single = 5;
     uint16_t address = 5;
-    EXPECT_EQ(comCheckDeviceAllSpeed(h, &speed), 0);
-    EXPECT_EQ(speed, 0u);
     EXPECT_EQ(comCheckDeviceAllSpeedSingle(h, &speed, &single, &address), 0);
+    EXPECT_EQ(speed, 0u);
+    EXPECT_EQ(comGetSpeed(h), 9600u);
     // An echoing converter on an empty line: the probe hears bytes.
     line().injectFault({devsim::Fault::Echo});
     EXPECT_EQ(comCheckDevice(h), 1);
