@@ -66,6 +66,97 @@ enum io5309_command {
     IO5309_CMD_GET_CONFIG = 44
 };
 
+/* Command codes of the modules. One code means different things to
+ * different module types, so the names carry the type. */
+enum io5309_module_command {
+    IO5309_MOD_GET_STATUS = 0x00,
+    IO5309_MOD_GET_ADDRESS = 0x02,       /* module reading of the address */
+    IO5309_MOD_SET_ADDRESS = 0x03,       /* module setting of the address */
+    IO5309_MOD_GET_TYPE = 0x08,
+    IO5309_MOD_RESET_STATUS = 0x59,
+
+    IO5309_7301_SET_OUTPUTS = 0x50,      /* carries the output guard word */
+    IO5309_7301_GET_OUTPUTS = 0x51,
+    IO5309_7301_SET_CONFIG = 0x52,
+    IO5309_7301_GET_CONFIG = 0x53,
+    IO5309_7301_SET_HOLD_TIMES = 0x54,
+    IO5309_7301_GET_HOLD_TIMES = 0x55,
+
+    IO5309_7302_TEST_START = 0x10,
+    IO5309_7302_TEST_STATE = 0x11,
+    IO5309_7302_TEST_COUNTERS = 0x12,
+    IO5309_7302_FIX = 0x16,              /* from program version 242 */
+    IO5309_7302_GET_COUNTERS = 0x60,
+    IO5309_7302_CLEAR_COUNTERS = 0x61,
+    IO5309_7302_GET_INPUTS = 0x62,
+    IO5309_7302_SET_BOUNCE = 0x63,
+    IO5309_7302_GET_BOUNCE = 0x64,
+    IO5309_7302_SET_METHOD = 0x65,
+    IO5309_7302_GET_BOUNCE_TIMES = 0x66,
+    IO5309_7302_SET_CLOCK = 0x67,        /* from 242 */
+    IO5309_7302_OLD_FIX = 0x68,          /* below 242 */
+    IO5309_7302_GET_CLOCK = 0x68,        /* from 242 */
+    IO5309_7302_OLD_GET_FIXED = 0x69,    /* below 242 */
+    IO5309_7302_GET_POWER_TIMES = 0x69,  /* from 242 */
+    IO5309_7302_GET_FIXED = 0x71,        /* from 242 */
+    IO5309_7302_JOURNAL_SIZE = 0x73,
+    IO5309_7302_JOURNAL_RECORD = 0x74,
+    IO5309_7302_SET_JOURNAL_MASK = 0x75,
+    IO5309_7302_GET_JOURNAL_MASK = 0x76,
+
+    IO5309_7307_GET_CONFIG = 0x69,
+    IO5309_7307_SET_CONFIG = 0x70,
+    IO5309_7307_SET_OUTPUT = 0x71,
+    IO5309_7307_SET_OUTPUT2 = 0x72,
+    IO5309_7307_GET_DATA = 0x73,
+
+    IO5309_7310_GET_DATA = 0x75,
+    IO5309_7310_GET_MODE = 0x76,
+    IO5309_7310_SET_MODE = 0x77,
+    IO5309_7310_CALIBRATE = 0x78,
+    IO5309_7310_RESET_STATUS = 0x79,
+    IO5309_7310_READ_TABLE = 0x7A,
+    IO5309_7310_WRITE_TABLE = 0x7B,
+    IO5309_7310_TABLE_END = 0x7C,        /* may carry the table-end word */
+    IO5309_7310_RESTART = 0x7D,
+    IO5309_7310_CALIBRATE_STOP = 0x7E,
+
+    IO5309_7311_GET_CONFIG = 0x80,
+    IO5309_7311_SET_CONFIG = 0x81,
+    IO5309_7311_SET_TEXT = 0x82,
+    IO5309_7311_DISPLAY = 0x83,
+
+    IO5309_7318_HEATER = 0x85,
+    IO5309_7318_INIT = 0x86,
+    IO5309_7318_CALIBRATE = 0x87,
+    IO5309_7318_GET_COUNT = 0x88,
+    IO5309_7318_GET_TEMPERATURES = 0x89,
+    IO5309_7318_GET_HEATER = 0x8A,
+
+    IO5309_7320_GET_DATA = 0x65,
+    IO5309_7320_SET_COUNT = 0x66,
+
+    IO5309_7354_ADJUST = 0xA0,
+    IO5309_7354_GET_DATA = 0xA1,
+    IO5309_7351_START = 0xA2,
+    IO5309_7351_GET_DATA = 0xA3,
+
+    IO5309_7304_OPEN = 0xE0,             /* carries the access code */
+    IO5309_7304_SET_SPEEDS = 0xE1,
+    IO5309_7304_GET_SPEEDS = 0xE2,
+    IO5309_7304_SET_IDENTITY = 0xE3,
+    IO5309_7304_GET_IDENTITY = 0xE4
+};
+
+/* Module conventions */
+#define IO5309_MODULE_FAMILY 0x73u           /* high byte of every module type */
+#define IO5309_MODULE_STATUS_RESET 0x01u     /* status bit 0: the module restarted */
+#define IO5309_RESET_STATUS_FLAG 0x01u       /* data reads: parameter byte 8 bit 0 */
+#define IO5309_7351_ADDRESS 0x80u            /* the clock-calibration module */
+#define IO5309_7304_ADDRESS 0x00u            /* the interface converter */
+#define IO5309_7310_TABLE_INFO_BLOCK 0x40u   /* block number of the table parameters */
+#define IO5309_MODULE_EPOCH 946684800u       /* module clock: seconds since 2000-01-01 UTC */
+
 /* PreCommandFlags bits */
 #define IO5309_PRE_ACCESS 0x01u
 #define IO5309_PRE_UNLOCK 0x02u
