@@ -3,6 +3,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "devsim/modules/module.h"
 #include "devsim/transducer.h"
 #include "io5309_protocol.h"
 
@@ -74,6 +75,8 @@ std::unique_ptr<Device> makeDevice(const DeviceConfig &config)
             using Settings = std::decay_t<decltype(settings)>;
             if constexpr (std::is_same_v<Settings, TransducerConfig>)
                 return std::make_unique<Transducer>(config.address, config.baud, settings);
+            else if constexpr (std::is_same_v<Settings, ModuleConfig>)
+                return makeModule(config.address, config.baud, settings);
         },
         config.settings);
 }

@@ -13,6 +13,19 @@ namespace {
 constexpr std::string_view kDemoProfile = R"(# The demo line
 transducer 01 9600 model=0x17 version=3 revision=1 soft=10 serial=1701
 transducer 02 9600 model=0x18 version=3 revision=1 soft=10 serial=1801
+# One module of each type: the converter answers at 00 and the clock
+# calibration module at 80, as they always do.
+vx7304 00 9600 hard=1 soft=3 serial=250
+vx7301 10 9600 hard=1 soft=5 serial=7301
+vx7302 11 9600 hard=1 soft=245 serial=7302
+vx7307 12 9600 hard=1 soft=4 serial=7307
+vx7310 13 9600 hard=1 soft=5 serial=7310
+vx7311 14 9600 hard=1 soft=2 serial=7311
+vx7318 15 9600 hard=1 soft=3 serial=7318
+vx7320 16 9600 hard=1 soft=2 serial=7320
+vx7354 17 9600 hard=1 soft=1 serial=7354
+vx7355 18 9600 hard=1 soft=1 serial=7355
+vx7351 80 9600 hard=1 soft=1 serial=7351
 )";
 
 std::optional<uint32_t> parseNumber(std::string_view text, int base)
@@ -88,6 +101,21 @@ std::optional<DeviceSettings> applyKeys(const Key<Config> (&keys)[N],
     return config;
 }
 
+const Key<ModuleConfig> kModuleKeys[] = {
+    {"hard", 0xFF, [](ModuleConfig &c, uint32_t v) { c.hardware = static_cast<uint8_t>(v); }},
+    {"soft", 0xFF, [](ModuleConfig &c, uint32_t v) { c.program = static_cast<uint8_t>(v); }},
+    {"serial", 0xFFFF, [](ModuleConfig &c, uint32_t v) { c.serial = static_cast<uint16_t>(v); }},
+};
+
+template <uint16_t Type>
+std::optional<DeviceSettings> parseModule(std::span<const std::string_view> words, std::string &error)
+{
+    auto settings = applyKeys(kModuleKeys, words, error);
+    if (settings)
+        std::get<ModuleConfig>(*settings).type = Type;
+    return settings;
+}
+
 // The device kinds a profile line may start with.
 struct Kind {
     std::string_view name;
@@ -99,6 +127,12 @@ const Kind kKinds[] = {
      [](std::span<const std::string_view> words, std::string &error) {
          return applyKeys(kTransducerKeys, words, error);
      }},
+    {"vx7301", parseModule<0x7301>}, {"vx7302", parseModule<0x7302>},
+    {"vx7304", parseModule<0x7304>}, {"vx7307", parseModule<0x7307>},
+    {"vx7310", parseModule<0x7310>}, {"vx7311", parseModule<0x7311>},
+    {"vx7318", parseModule<0x7318>}, {"vx7320", parseModule<0x7320>},
+    {"vx7351", parseModule<0x7351>}, {"vx7354", parseModule<0x7354>},
+    {"vx7355", parseModule<0x7355>},
 };
 
 std::optional<DeviceConfig> parseDeviceLine(std::span<const std::string_view> words, std::string &error)

@@ -29,8 +29,17 @@ struct TransducerConfig {
     uint8_t analog = 0;         // analog input kind, 3 bits
 };
 
+// Identity of a VX73xx module; the profile kind ("vx7302", ...) gives the type.
+//   vx7302 11 9600 hard=1 soft=245 serial=12345
+struct ModuleConfig {
+    uint16_t type = 0x7301;
+    uint8_t hardware = 1;       // hardware version
+    uint8_t program = 1;        // program version (the 0x7302 changes at 242)
+    uint16_t serial = 1;
+};
+
 // One alternative per device kind a profile can name.
-using DeviceSettings = std::variant<TransducerConfig>;
+using DeviceSettings = std::variant<TransducerConfig, ModuleConfig>;
 
 struct DeviceConfig {
     uint8_t address = 1;
@@ -46,7 +55,8 @@ struct LineProfile {
 std::optional<LineProfile> parseProfile(std::string_view text, std::string *error = nullptr);
 std::optional<LineProfile> loadProfile(const std::string &path, std::string *error = nullptr);
 
-// Two transducers at 9600 baud: a "-17" at 01 and a "-18" at 02.
+// Two transducers at 9600 baud, a "-17" at 01 and a "-18" at 02, then one
+// module of each type at its own address.
 LineProfile demoProfile();
 
 }  // namespace devsim
