@@ -253,6 +253,7 @@ IO5309_API int comCheckDeviceAllSpeedSingle(PortHandle canal, uint32_t *foundSpe
 #endif
 
 #include "io5309_decode.h"
+#include "io5309_transducer.h"
 #include "io5309_modules.h"
 
 #endif /* IO5309_H */
