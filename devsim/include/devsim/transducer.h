@@ -1,7 +1,22 @@
-// The measuring transducer: identity, address and line speed commands.
+// The measuring transducer: identity, live measurements and counters,
+// telecontrol outputs, fixed data, status block or setting records,
+// configuration, clock and seasons, passwords and line speed.
+//
+// Writes that the program sends behind the access opening (address,
+// password, speed, status and settings, configuration, season, password
+// clear) are ignored without one. Status and setting writes also need the
+// status password as the preceding value command; counter resets carry
+// the drop password; telecontrol commands carry the confirmation word.
+// Both passwords are 0 when the device leaves the factory.
 #pragma once
 
+#include <array>
+#include <chrono>
+#include <mutex>
+#include <vector>
+
 #include "devsim/device.h"
+#include "devsim/transducer_measurement.h"
 
 namespace devsim {
 
@@ -14,10 +29,79 @@ public:
     // The 10 bytes of the identity reply.
     std::vector<uint8_t> identityBytes() const;
 
+    // Lets `seconds` more pass for this device (counters, clock, timed
+    // outputs), so tests need not wait.
+    void advance(double seconds);
+
+    std::optional<Reply> handle(const Request &request) override;
+
 private:
+    using Record = std::array<uint8_t, 9>;
+
+    // Time, all under mutex_.
+    double secondsSincePowerOn() const;
+    double deviceSeconds() const;  // the device clock, seconds since 2000
+    void catchUp();                // timed outputs, automatic fixing
+
+    // Measurements and counters (transducer_data.cpp).
+    std::optional<Reply> readData(const Request &request);
+    void appendGroup(std::vector<uint8_t> &reply, int bit, double now) const;
+    std::array<uint32_t, 4> energyCounters(double now) const;
+    std::array<uint32_t, 2> pulseCounters(double now) const;
+    uint8_t telesignalInputs(double now) const;
+    void fixNow(uint32_t stamp);
+    std::optional<Reply> resetEnergy(const Request &request);
+    std::optional<Reply> resetPulses(const Request &request);
+    std::optional<Reply> setFixPeriod(const Request &request);
+    void scheduleAutomaticFixing();
+    std::optional<Reply> telecontrol(const Request &request);
+
+    // Status block, setting records, configuration, passwords, inside data
+    // (transducer_settings.cpp).
+    std::optional<Reply> setPassword(const Request &request);
+    std::optional<Reply> writeStatusOrSetting(const Request &request);
+    std::optional<Reply> readSetting(const Request &request);
+    std::optional<Reply> setConfig(const Request &request);
+    std::optional<Reply> readInsideData(const Request &request);
+    void initialiseStatus();
+
+    // Clock and seasons (transducer.cpp).
+    std::optional<Reply> setTimeOrReadInside(const Request &request);
+    std::optional<Reply> readTimeOrClearPasswords(const Request &request);
+    std::optional<Reply> setSeason(const Request &request);
     std::optional<Reply> setSpeed(const Request &request);
 
-    TransducerConfig identity_;
+    const TransducerConfig identity_;
+    const TransducerMeasurement measurement_;
+    const std::chrono::steady_clock::time_point poweredOn_;
+
+    mutable std::mutex mutex_;  // the line thread serves, tests advance
+    double skew_ = 0;           // seconds added by advance()
+    double clockAtPowerOn_ = 0;
+    double powerOnStamp_ = 0;
+    double powerOffStamp_ = 0;
+
+    std::array<uint32_t, 4> energyBase_{};
+    double energySince_ = 0;
+    std::array<uint32_t, 2> pulseBase_{};
+    double pulsesSince_ = 0;
+    std::vector<uint8_t> fixed_;  // the 44-byte snapshot
+    double nextAutomaticFix_ = 0;
+
+    uint8_t outputsOn_ = 0;
+    uint8_t outputsLatch_ = 0;        // outputs that switched since the last clear
+    std::array<double, 8> outputOffAt_{};  // < 0: held until the next command
+    uint8_t errorByte_ = 0;
+    std::array<uint8_t, 2> processorErrors_{};
+
+    uint32_t statusPassword_ = 0;
+    uint32_t dropPassword_ = 0;
+    std::vector<uint8_t> status_;  // the device's own form of its status type
+    std::array<Record, 16> setpointSlots_{};
+    std::array<Record, 8> outputLogic_{};
+    Record config_{};
+    std::array<uint8_t, 6> season_{};
+    uint8_t insideArea_ = 1;
 };
 
 }  // namespace devsim
