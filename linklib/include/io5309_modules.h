@@ -195,8 +195,9 @@ IO5309_API int vxSetConfig7307(PortHandle canal, uint16_t address, const uint8_t
 IO5309_API int vxGet7307Data(PortHandle canal, uint16_t address, uint8_t *out);
 /* Sets the output to `code`: command 0x71 with the code when the low 16
  * bits of secondCode are 0, else command 0x72 with both codes. A code
- * above 65535 (a value beyond the range's span) fails with errBadParameter
- * and sends nothing, rather than being cut to 16 bits. */
+ * above 65535 (a value beyond the range's span), or a second code above
+ * 65535 that would be sent, fails with errBadParameter and sends nothing,
+ * rather than being cut to 16 bits. */
 IO5309_API int vx7307Activate(PortHandle canal, uint16_t address, uint32_t code,
                               uint32_t secondCode);
 /* Output code of a value in the range's unit (span by range 0 10, 1 16,

@@ -54,6 +54,8 @@ size_t secretFrom(const uint8_t frame[18]) {
     case IO5309_CMD_SET_PASSWORD:  // passwords, identity and module guard words
     case IO5309_CMD_TELECONTROL:   // confirmation word
     case 0x50:                     // module outputs carry the output guard word
+    case IO5309_7310_TABLE_END:    // the thermocouple table-end word
+    case IO5309_7304_OPEN:         // the converter's access code
         return kParams;
     case IO5309_CMD_SET_TIME:      // inside-data read behind the clear-code prefix
     case IO5309_CMD_GET_TIME:      // password clear

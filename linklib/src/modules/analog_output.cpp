@@ -26,15 +26,16 @@ extern "C" int vxGet7307Data(PortHandle canal, uint16_t address, uint8_t *out) {
 }
 
 extern "C" int vx7307Activate(PortHandle canal, uint16_t address, uint32_t code, uint32_t secondCode) {
+    // Only the low 16 bits of the second code choose the command.
+    const auto second = static_cast<uint16_t>(secondCode);
     // A code above 16 bits is a value beyond the range's span (vxGetDACValue
     // does not clamp); cut to 16 bits it would drive the output somewhere
-    // near zero instead.
-    if (code > kLargestCode || secondCode > kLargestCode) {
+    // near zero instead. The same holds for a second code that is sent.
+    if (code > kLargestCode || (second != 0 && secondCode > kLargestCode)) {
         setLastError(errBadParameter);
         return 0;
     }
     const auto first = static_cast<uint16_t>(code);
-    const auto second = static_cast<uint16_t>(secondCode);
     if (second == 0) return run(canal, address, IO5309_7307_SET_OUTPUT, Params().word(0, first));
     return run(canal, address, IO5309_7307_SET_OUTPUT2, Params().word(0, first).word(2, second));
 }
