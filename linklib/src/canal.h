@@ -14,6 +14,7 @@
 
 #include "io5309.h"
 #include "lock_event.h"
+#include "serial_port.h"
 
 namespace io5309 {
 
@@ -66,6 +67,7 @@ struct Canal {
     std::atomic<uint32_t> osWriteConstant{kWriteTimeout};
 
     PortStatistics stats{};
+    serial::RxBuffer rx;  // bytes read ahead within the reply being read
 
     // The request last sent, so an echo of it is never taken for a reply.
     std::array<uint8_t, 18> lastRequest{};

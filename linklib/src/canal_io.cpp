@@ -57,6 +57,7 @@ bool canalSend(Canal &canal, const uint8_t *bytes, uint32_t count) {
         statAdd(canal.stats.SendErrors);
         return false;
     };
+    canal.rx.clear();
     if (!serial::purgeInput(canal.fd)) return fail();
     if (canal.radioModem && !waitCarrierFree(canal)) return fail();
 
@@ -88,7 +89,7 @@ ReadOutcome canalRead(Canal &canal, uint8_t *buffer, uint32_t count, uint32_t *g
     const uint32_t timeout =
         canal.osReadConstant.load() + canal.osReadPerByte.load() * count;
     bool callFailed = false;
-    const size_t n = serial::readUntil(canal.fd, buffer, count, timeout, &callFailed);
+    const size_t n = serial::readUntil(canal.fd, canal.rx, buffer, count, timeout, &callFailed);
     if (got) *got = static_cast<uint32_t>(n);
     if (n == count && !callFailed) {
         statAdd(canal.stats.BytesReceived, count);

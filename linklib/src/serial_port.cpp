@@ -10,7 +10,9 @@
 #include <unistd.h>
 #include <linux/serial.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 
 namespace io5309::serial {
 namespace {
@@ -100,32 +102,43 @@ int modemLines(int fd) {
     return lines;
 }
 
-size_t readUntil(int fd, uint8_t *buffer, size_t count, uint32_t timeoutMs, bool *callFailed) {
+size_t RxBuffer::take(uint8_t *out, size_t count) {
+    const size_t n = std::min(count, len_ - pos_);
+    std::memcpy(out, data_ + pos_, n);
+    pos_ += n;
+    if (pos_ == len_) pos_ = len_ = 0;
+    return n;
+}
+
+size_t readUntil(int fd, RxBuffer &rx, uint8_t *buffer, size_t count, uint32_t timeoutMs,
+                 bool *callFailed) {
     *callFailed = false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    size_t got = 0;
+    size_t got = rx.take(buffer, count);
+    // Wait first, then read what is there: the bytes of a reply are rarely
+    // waiting before we ask, and one read takes all that came.
     while (got < count) {
-        const ssize_t n = read(fd, buffer + got, count - got);
-        if (n > 0) {
-            got += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) {
-            *callFailed = true;
-            break;
-        }
-        const int wait = remainingMs(deadline);
-        if (wait <= 0) break;
         pollfd p{fd, POLLIN, 0};
-        const int r = poll(&p, 1, wait);
+        const int r = poll(&p, 1, remainingMs(deadline));
         if (r < 0 && errno == EINTR) continue;
         if (r < 0 || (p.revents & (POLLERR | POLLNVAL))) {
             *callFailed = true;
             break;
         }
-        if (r == 0) break;
-        if ((p.revents & POLLHUP) && !(p.revents & POLLIN)) break;  // line gone
+        if (r == 0) break;  // time-out
+        const ssize_t n = read(fd, rx.data_, sizeof rx.data_);
+        if (n > 0) {
+            rx.pos_ = 0;
+            rx.len_ = static_cast<size_t>(n);
+            got += rx.take(buffer + got, count - got);
+            continue;
+        }
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n < 0) {
+            *callFailed = true;
+            break;
+        }
+        break;  // end of file: the line is gone
     }
     return got;
 }

@@ -34,9 +34,26 @@ bool setRs485(int fd, bool on);
 // TIOCM_* bits, or -1 when the device has no modem lines.
 int modemLines(int fd);
 
-// Reads up to count bytes until they are all there or the deadline passes.
-// Returns the number read; *callFailed is set when a read call failed.
-size_t readUntil(int fd, uint8_t *buffer, size_t count, uint32_t timeoutMs, bool *callFailed);
+// Bytes taken from the line ahead of what a caller asked for. Reading in
+// blocks saves a system call per header and chunk; the bytes still belong
+// to the line, so they go with every purge of its input.
+class RxBuffer {
+public:
+    size_t take(uint8_t *out, size_t count);
+    void clear() { pos_ = len_ = 0; }
+
+private:
+    friend size_t readUntil(int, RxBuffer &, uint8_t *, size_t, uint32_t, bool *);
+    uint8_t data_[512];
+    size_t pos_ = 0;
+    size_t len_ = 0;
+};
+
+// Reads count bytes, first from the buffer, then from the line, until they
+// are all there or the deadline passes. Returns the number read;
+// *callFailed is set when a read call failed.
+size_t readUntil(int fd, RxBuffer &rx, uint8_t *buffer, size_t count, uint32_t timeoutMs,
+                 bool *callFailed);
 // Writes count bytes within the time limit; returns the number written.
 size_t writeUntil(int fd, const uint8_t *bytes, size_t count, uint32_t timeoutMs);
 
