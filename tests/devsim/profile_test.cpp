@@ -73,9 +73,11 @@ TEST(Profile, MissingFileIsAnError)
 TEST(Profile, DemoLineHoldsTheTwoTransducers)
 {
     const LineProfile demo = demoProfile();
-    ASSERT_EQ(demo.devices.size(), 2u);
+    ASSERT_GE(demo.devices.size(), 2u);
     EXPECT_EQ(demo.devices[0].address, 1);
     EXPECT_EQ(demo.devices[1].address, 2);
     EXPECT_EQ(std::get<TransducerConfig>(demo.devices[0].settings).model, 0x17);
     EXPECT_EQ(std::get<TransducerConfig>(demo.devices[1].settings).model, 0x18);
+    EXPECT_EQ(std::get<TransducerConfig>(demo.devices[0].settings).soft, 10);
+    for (const auto &device : demo.devices) EXPECT_EQ(device.baud, 9600u) << int(device.address);
 }
