@@ -67,11 +67,10 @@ void Transducer::initialiseStatus()
             outputLogic_[output][0] = static_cast<uint8_t>(kOutputLogicNibble << 4 | output);
         return;
     }
-    const PhaseCodes nominal = TransducerMeasurement(identity_).phase(0, 0);
-    const double amperes = nominal.current / 0.5;  // the steady load is half the nominal current
-    putU16At(status_, 0, std::lround(amperes * 1.2));
-    putU16At(status_, 2, std::lround(nominal.voltage * 1.15));
-    putU16At(status_, 4, std::lround(nominal.voltage * 0.85));
+    const double volts = measurement_.nominalVolts(), amperes = measurement_.nominalAmperes();
+    putU16At(status_, 0, std::lround(amperes * 1.2 * 1000));  // mA
+    putU16At(status_, 2, std::lround(volts * 1.15 * 10));     // 0.1 V
+    putU16At(status_, 4, std::lround(volts * 0.85 * 10));
 }
 
 // Byte 0 which password, bytes 1-4 the present one, bytes 5-8 the new one.

@@ -43,10 +43,12 @@ public:
     // Pulses per hour of the two pulse inputs.
     std::array<double, 2> pulsesPerHour() const;
 
-private:
+    // The nominal inputs of the identity's input range (0 when unknown).
     double nominalVolts() const;
     double nominalAmperes() const;
     int phases() const;
+
+private:
 
     TransducerConfig identity_;
 };
