@@ -2,41 +2,16 @@
 // field, the exchange with its flags, and the check of a caller's output.
 #pragma once
 
-#include <array>
 #include <cstdint>
 
 #include "errors.h"
 #include "io5309.h"
 #include "io5309_protocol.h"
+#include "param_block.h"
 
 namespace io5309::transducer {
 
-// The 9 parameter bytes of a request, zero unless set; multi-byte values
-// go little-endian.
-class Params {
-public:
-    Params() = default;
-    explicit Params(uint8_t first) { bytes_[0] = first; }
-
-    Params &byte(size_t at, uint8_t value) {
-        bytes_[at] = value;
-        return *this;
-    }
-    Params &word(size_t at, uint16_t value) {
-        bytes_[at] = static_cast<uint8_t>(value);
-        bytes_[at + 1] = static_cast<uint8_t>(value >> 8);
-        return *this;
-    }
-    Params &dword(size_t at, uint32_t value) {
-        word(at, static_cast<uint16_t>(value));
-        return word(at + 2, static_cast<uint16_t>(value >> 16));
-    }
-    const uint8_t *data() const { return bytes_.data(); }
-    uint8_t *data() { return bytes_.data(); }
-
-private:
-    std::array<uint8_t, IO5309_PARAM_SIZE> bytes_{};
-};
+using io5309::Params;
 
 // A command with no reply, optionally behind preparatory commands.
 inline int send(PortHandle canal, uint16_t address, uint8_t command, const Params &params,
