@@ -1,0 +1,38 @@
+// Demo mode (phasewarden --demo): the simulated demo line of libdevsim runs
+// inside the program on a pseudo-terminal, COM1 maps to it, and the
+// program keeps its settings in a file of its own
+// ($XDG_CONFIG_HOME/KV/Phasewarden-demo.ini), so the user's settings are
+// never touched.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace devsim {
+class Line;
+}
+
+namespace pw {
+
+class DemoLine {
+public:
+    DemoLine();
+    ~DemoLine();
+    // Starts the line; false with a reason on failure.
+    bool start(QString *error = nullptr);
+    void stop();
+    QString slavePath() const;
+    devsim::Line *line() const { return line_.get(); }
+
+private:
+    std::unique_ptr<devsim::Line> line_;
+};
+
+// The demo settings file beside the user's store.
+QString demoSettingsPath();
+
+// Everything demo mode changes at start: the settings file, the demo line
+// and the COM1 mapping. Returns false (with a reason) when the line cannot start.
+bool enterDemoMode(DemoLine &line, QString *error = nullptr);
+
+}  // namespace pw

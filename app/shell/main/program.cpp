@@ -1,0 +1,97 @@
+#include "program.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "command_line.h"
+#include "config_dialogs.h"
+#include "demo_line.h"
+#include "dialogs.h"
+#include "main_window.h"
+#include "services.h"
+#include "settings.h"
+
+namespace pw {
+
+int runProgram(int argc, char **argv) {
+    // 1. The command line, before anything needs a display.
+    const CommandLine cl = parseCommandLine(argc, argv);
+    if (cl.help) {
+        std::fputs(helpText(QString::fromLocal8Bit(argc > 0 ? argv[0] : "phasewarden")).toLocal8Bit().constData(),
+                   stdout);
+        return 0;
+    }
+    if (cl.version) {
+        std::fputs(versionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("KV");
+    QApplication::setApplicationName("Phasewarden");
+    QApplication::setApplicationVersion(programVersion());
+
+    Services &s = services();
+    s.factoryMode = cl.factory;
+
+    DemoLine demo;
+    if (cl.demo) {
+        QString why;
+        if (!enterDemoMode(demo, &why)) {
+            std::fprintf(stderr, "phasewarden: the demo line cannot start: %s\n", why.toLocal8Bit().constData());
+            return 1;
+        }
+        std::fprintf(stderr, "phasewarden: demo line on %s (COM1); settings in %s\n",
+                     demo.slavePath().toLocal8Bit().constData(), Settings::storePath().toLocal8Bit().constData());
+    }
+
+    int result = 0;
+    try {
+        // 2. The windows, each once. (The windows of the later subsystems
+        //    are added here, in their creation order, as they come.)
+        WidgetBackend backend;
+        SystemBeeper beeper;
+        s.ui.setBackend(&backend);
+        s.ui.setBeeper(&beeper);
+        {
+            MainWindow main(s);
+            s.setView(&main);
+            s.canal.setPolling(&main);
+            DllConfigDialog dllConfig(&main);
+            UsedComPortDialog usedPorts(&main);
+            main.setDllConfigWindow(&dllConfig);
+            main.setUsedPortsWindow(&usedPorts);
+
+            // 3. The message loop until the main window closes. The window
+            //    is centred on the screen.
+            if (QScreen *screen = QGuiApplication::primaryScreen()) {
+                QRect frame = main.frameGeometry();
+                frame.moveCenter(screen->availableGeometry().center());
+                main.move(frame.topLeft());
+            }
+            main.show();
+            result = app.exec();
+            (void)result;
+
+            // The working canal is closed as the main window goes away.
+            s.canal.close();
+            s.canal.setPolling(nullptr);
+            s.setView(nullptr);
+        }
+        s.ui.setBackend(nullptr);
+        s.ui.setBeeper(nullptr);
+    } catch (const std::exception &e) {
+        // 4. Shown with the standard exception box; the program ends normally.
+        QMessageBox::critical(nullptr, QStringLiteral("Phasewarden"), QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        QMessageBox::critical(nullptr, QStringLiteral("Phasewarden"), QStringLiteral("Unknown exception"));
+    }
+    demo.stop();
+    return 0;
+}
+
+}  // namespace pw

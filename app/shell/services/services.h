@@ -1,0 +1,79 @@
+// The services every window uses, in one place: settings (Settings, static),
+// messages and prompts (Ui), the working canal and its menu handlers, the
+// polling seam, the network seam, the library settings. This part of the
+// shell knows no window of another subsystem; app/config, app/journals,
+// app/modules, app/network and app/factory link it and call services().
+//
+// The program entry fills in the real backend, view and beeper; tests use
+// ScriptedBackend and their own view. Main thread only, except
+// services().canal.handle().
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "canal_commands.h"
+#include "interfaces.h"
+#include "ui.h"
+#include "working_canal.h"
+
+namespace pw {
+
+// Stand-in for the network service until app/network provides it.
+class UnavailableNetwork : public NetworkService {
+public:
+    explicit UnavailableNetwork(Ui &ui) : ui_(ui) {}
+    bool startServer() override;  // "Сервер запустить не удалось", false
+    bool stopServer() override { return true; }
+    bool serverRunning() const override { return false; }
+    PortHandle connectAlternative(const QString &) override;  // -1, errno ENOSYS
+    void openServerNameWindow() override {}
+
+private:
+    Ui &ui_;
+};
+
+struct Services {
+    Services();
+    Ui ui;
+    UnavailableNetwork unavailableNetwork;
+    WorkingCanal canal;
+    CanalCommands canalCommands;
+    bool factoryMode = false;  // decided once at start, from the command line
+    bool demoMode = false;
+    // Demo mode: the simulated line's device path, which COM1 maps to
+    // unless PortPath1 names another device.
+    QString demoLinePath;
+
+    // Installs a view (the main window) into every service that shows.
+    void setView(ShellView *view);
+    // app/network installs its service here; null restores the stand-in.
+    void setNetwork(NetworkService *network);
+};
+
+Services &services();
+
+// The factory mode query.
+inline bool factoryMode() { return services().factoryMode; }
+
+// ---- the library settings ----
+
+// $XDG_STATE_HOME/phasewarden/io5309.log (~/.local/state when unset); the
+// folder is created with mode 0700.
+QString exchangeLogPath();
+// Selector 5: the ten UseCOM flags.
+void pushUsablePorts();
+// Selectors 0, 1, 4 and 3: IODelay, EnableLog, the log path, 60 ms.
+void pushLibrarySettings();
+// PortPath1..10 into the library's port table (empty = the default; in
+// demo mode an empty PortPath1 maps COM1 to the demo line).
+void pushPortPaths();
+
+// The speaker (QApplication::beep; the frequency and length are not
+// available on Linux).
+class SystemBeeper : public Beeper {
+public:
+    void beep(int hz, int ms) override;
+};
+
+}  // namespace pw

@@ -1,0 +1,42 @@
+// Small text rules shared by the shell's services and windows: hexadecimal
+// fields, the input kinds of value fields, message length, the naming
+// tables and the numbers that messages show for system errors.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace pw {
+
+// "XX": an address in two upper-case hexadecimal digits (more when larger).
+QString hex2(uint32_t value);
+// "YYYY": a value in four upper-case hexadecimal digits.
+QString hex4(uint32_t value);
+
+// "$" + text converted to an integer as Delphi's StrToInt does: 1 to 8
+// hexadecimal digits, the 32-bit result taken as signed ("FFFFFFFF" is -1).
+// Anything else does not convert.
+std::optional<int32_t> convertHex(const QString &text);
+
+// Input kinds of a value field.
+enum class InputKind { Any = 0, Hex = 1, DigitsDot = 2, Unsigned = 4 };
+bool inputAccepted(InputKind kind, const QString &text);
+
+// Messages are at most 255 characters: a longer text keeps its first 255.
+constexpr int kMaxMessage = 255;
+QString cutMessage(const QString &text);
+
+// The naming tables.
+QString deviceTypeName(uint32_t code);
+QString journalName(uint32_t code);
+// Tag of a canal type in the status line ("DR", "RM", "MD", "NP", "VC", "").
+QString canalTypeTag(uint32_t canalType);
+
+// The number a message shows for a system error (errno): ENOENT (and a
+// missing device) -> 2, EACCES/EBUSY/EPERM (and a held lock) -> 5, an
+// unknown host -> 53; others get numbers of their own that never collide
+// with these three.
+int systemErrorNumber(int errnoValue);
+
+}  // namespace pw
