@@ -255,5 +255,7 @@ IO5309_API int comCheckDeviceAllSpeedSingle(PortHandle canal, uint32_t *foundSpe
 #include "io5309_decode.h"
 #include "io5309_transducer.h"
 #include "io5309_modules.h"
+#include "io5309_journal.h"
+#include "io5309_tariff.h"
 
 #endif /* IO5309_H */
