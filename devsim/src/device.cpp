@@ -46,10 +46,15 @@ void Device::on(uint8_t command, Handler handler)
 void Device::onWrite(uint8_t command, Handler handler)
 {
     on(command, [this, handler = std::move(handler)](const Request &request) -> std::optional<Reply> {
-        if (!accessOpen_.exchange(false))
+        if (!takeAccess())
             return std::nullopt;
         return handler(request);
     });
+}
+
+bool Device::takeAccess()
+{
+    return accessOpen_.exchange(false);
 }
 
 Reply Device::addressReply() const

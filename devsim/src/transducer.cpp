@@ -63,6 +63,9 @@ Transducer::Transducer(uint8_t address, uint32_t baud, const TransducerConfig &i
     // A fixing period of 15 minutes, power excess period 30, one tariff.
     config_ = {0, 0x1F, 0x00, 15, 30, 1, 0, 0, 0};
     initialiseStatus();
+    initialiseTariffs();  // the journals' energies are split by its tariffs
+    initialiseJournals();
+    initialiseCurves();
     fixNow(static_cast<uint32_t>(clockAtPowerOn_));
     scheduleAutomaticFixing();
 
@@ -79,7 +82,7 @@ Transducer::Transducer(uint8_t address, uint32_t baud, const TransducerConfig &i
     on(IO5309_CMD_TELECONTROL, [this](const Request &r) { return telecontrol(r); });
     onWrite(IO5309_CMD_SET_PASSWORD, [this](const Request &r) { return setPassword(r); });
     onWrite(IO5309_CMD_WRITE_STATUS, [this](const Request &r) { return writeStatusOrSetting(r); });
-    on(IO5309_CMD_GET_TARIFF_ZONES, [this](const Request &r) { return readSetting(r); });
+    on(IO5309_CMD_GET_TARIFF_ZONES, [this](const Request &r) { return readTariffValuesOrSetting(r); });
     onWrite(IO5309_CMD_SET_CONFIG, [this](const Request &r) { return setConfig(r); });
     on(IO5309_CMD_GET_CONFIG, [this](const Request &) { return Reply{0, {config_.begin(), config_.end()}}; });
     on(IO5309_CMD_SET_TIME, [this](const Request &r) { return setTimeOrReadInside(r); });
@@ -167,7 +170,7 @@ std::optional<Reply> Transducer::setTimeOrReadInside(const Request &request)
 std::optional<Reply> Transducer::readTimeOrClearPasswords(const Request &request)
 {
     if (isClearCode(request.params)) {
-        if (accessOpen())
+        if (takeAccess())
             statusPassword_ = dropPassword_ = 0;
         return std::nullopt;
     }

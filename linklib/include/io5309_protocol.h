@@ -63,7 +63,8 @@ enum io5309_command {
     IO5309_CMD_GET_STOP_MASK = 40,
     IO5309_CMD_WRITE_JOURNAL = 42,
     IO5309_CMD_SET_CONFIG = 43,
-    IO5309_CMD_GET_CONFIG = 44
+    IO5309_CMD_GET_CONFIG = 44,
+    IO5309_CMD_SET_CURVE_BUFFERS = 45 /* curve buffers, records after a stop */
 };
 
 /* Command codes of the modules. One code means different things to

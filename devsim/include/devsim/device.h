@@ -43,6 +43,10 @@ protected:
     // which it uses up; without one the device ignores the command.
     void onWrite(uint8_t command, Handler handler);
 
+    // Uses up the access opening; true when there was one. For a command
+    // that is a write only in some of its forms.
+    bool takeAccess();
+
     // The value of the last preparatory command 6.
     uint32_t preValue() const { return preValue_; }
 

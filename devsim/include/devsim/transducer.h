@@ -1,6 +1,7 @@
 // The measuring transducer: identity, live measurements and counters,
 // telecontrol outputs, fixed data, status block or setting records,
-// configuration, clock and seasons, passwords and line speed.
+// configuration, clock and seasons, passwords and line speed; its journals
+// with the tariff program, and the curve memory.
 //
 // Writes that the program sends behind the access opening (address,
 // password, speed, status and settings, configuration, season, password
@@ -12,10 +13,12 @@
 
 #include <array>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <vector>
 
 #include "devsim/device.h"
+#include "devsim/transducer_journal.h"
 #include "devsim/transducer_measurement.h"
 
 namespace devsim {
@@ -34,6 +37,13 @@ public:
     void advance(double seconds);
 
     std::optional<Reply> handle(const Request &request) override;
+
+    // For tests: a copy of a journal (an empty one for an unknown code), a
+    // journal replaced, and how many of its newest records every later
+    // clear of a journal leaves behind (a device that writes one at once).
+    TransducerJournal journal(uint8_t code) const;
+    void setJournal(uint8_t code, const TransducerJournal &journal);
+    void leaveOnClear(uint8_t code, size_t records);
 
 private:
     using Record = std::array<uint8_t, 9>;
@@ -64,6 +74,35 @@ private:
     std::optional<Reply> setConfig(const Request &request);
     std::optional<Reply> readInsideData(const Request &request);
     void initialiseStatus();
+
+    // Journals (transducer_journals.cpp).
+    void initialiseJournals();
+    uint8_t timeSliceRecordSize() const;
+    TransducerJournal::Record timeSlice(double end, uint8_t status) const;
+    void fillTimeSlices(double now);
+    void fillEventJournals(double now);
+    void fillEnergyJournals(double now);
+    std::optional<Reply> journalInformation(const Request &request);
+    std::optional<Reply> readJournal(const Request &request);
+    std::optional<Reply> clearJournal(const Request &request);
+    std::optional<Reply> setTimeSlices(const Request &request);
+    void clearKeeping(uint8_t code);  // logs the clear in the flash journal
+    void logFlashAccess(uint8_t operation);
+
+    // Tariff tables, the number of tariffs, the per-tariff values
+    // (transducer_tariffs.cpp).
+    void initialiseTariffs();
+    std::optional<Reply> tariffTable(const Request &request);
+    std::optional<Reply> setTariffValue(const Request &request);
+    std::optional<Reply> readTariffValuesOrSetting(const Request &request);
+
+    // Curve memory (transducer_curves.cpp).
+    void initialiseCurves();
+    uint32_t samplesPerBuffer() const;
+    std::vector<uint8_t> curveBlock(uint8_t buffer, uint16_t block) const;
+    std::optional<Reply> readCurveBlock(const Request &request);
+    std::optional<Reply> setCurveBuffers(const Request &request);
+    std::optional<Reply> sensorState() const;
 
     // Clock and seasons (transducer.cpp).
     std::optional<Reply> setTimeOrReadInside(const Request &request);
@@ -102,6 +141,19 @@ private:
     Record config_{};
     std::array<uint8_t, 6> season_{};
     uint8_t insideArea_ = 1;
+
+    std::map<uint8_t, TransducerJournal> journals_;
+    std::map<uint8_t, size_t> leftOnClear_;
+    std::array<uint8_t, 3> timeSliceConfig_{};  // frame type, period in minutes (u16)
+    std::array<uint16_t, 12> tariffValues_{};
+
+    uint8_t curveBuffers_ = 4;
+    uint16_t recordsAfterStop_ = 0;
+    uint8_t writingBuffer_ = 0;
+    uint8_t stoppedBuffers_ = 0;   // one bit per buffer holding a frozen curve
+    bool recordingStopped_ = false;
+    std::array<uint8_t, 2> stopMask_{};
+    double curveSnapshot_ = 0;     // seconds since power-on of the last first read
 };
 
 }  // namespace devsim
