@@ -109,8 +109,9 @@ void Transducer::initialiseJournals()
     journals_[kPowerLimit] = J(16, 100, J::Freely);
     journals_[kPowerOnOff] = J(18, 100, J::NoClear);
     journals_[kTimeCorrection] = J(18, 100, J::NoClear);
-    for (auto &[code, journal] : journals_)
-        journal.clear(now);
+    for (uint8_t code : {kTimeSlices, kEmergencies, kFlashAccess, kDaily, kMonthly, kYearly,
+                         kYearlySum, kPowerLimit, kPowerOnOff, kTimeCorrection})
+        journals_[code].clear(now);  // empty since now
     fillTimeSlices(now);
     fillEventJournals(now);
     fillEnergyJournals(now);
