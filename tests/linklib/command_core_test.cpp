@@ -5,7 +5,7 @@
 #include <cstring>
 #include <thread>
 
-#include "devsim/device.h"
+#include "bulk_device.h"
 #include "io5309_protocol.h"
 #include "sim_fixture.h"
 
@@ -14,24 +14,10 @@ namespace {
 using pwtest::SleepRecorder;
 using pwtest::stat;
 
-constexpr uint8_t kBulkAddress = 0x30;
-constexpr uint8_t kBulkCommand = 0x70;
-
-uint8_t patternByte(size_t i) { return static_cast<uint8_t>(i * 13 + 1); }
-
-// Answers kBulkCommand with as many data bytes as parameter byte 0 asks.
-class BulkDevice : public devsim::Device {
-public:
-    BulkDevice() : Device(kBulkAddress, 9600) {
-        on(kBulkCommand, [](const devsim::Request &r) {
-            devsim::Reply reply;
-            reply.word = 0xBEEF;
-            reply.data.resize(std::max<size_t>(r.params[0], 10));
-            for (size_t i = 0; i < reply.data.size(); ++i) reply.data[i] = patternByte(i);
-            return std::optional<devsim::Reply>(reply);
-        });
-    }
-};
+using pwtest::BulkDevice;
+using pwtest::kBulkAddress;
+using pwtest::kBulkCommand;
+using pwtest::patternByte;
 
 class Exchange : public pwtest::SimLineTest {
 protected:
