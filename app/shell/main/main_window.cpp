@@ -14,8 +14,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "about_box.h"
 #include "command_line.h"
 #include "config_dialogs.h"
+#include "device_checks.h"
+#include "find_device_window.h"
+#include "measurement_pages.h"
 #include "links.h"
 #include "services.h"
 #include "settings.h"
@@ -83,9 +87,20 @@ MainWindow::MainWindow(Services &services, QWidget *parent) : QMainWindow(parent
     }
     setStatusBar(bar);
 
+    pages_ = new MeasurementPages(central);
+    stack_->addWidget(pages_);
+    connect(pages_, &MeasurementPages::aboutRequested, this, &MainWindow::showAbout);
+
     buildCanalMenu();
+    buildAddressMenus();
     buildPortMenu();
+    buildModuleMenu();
     buildConfigMenu();
+    buildMakerMenu();
+    buildOperationsMenu();
+    buildModel17Menu();
+    buildResetMenu();
+    buildDirectButtons();
     auto *exitButton = addCommandButton("ExitButton", QStringLiteral("Выход"), QStringLiteral("Выход из программы (Esc)"));
     connect(exitButton, &QToolButton::clicked, this, &QWidget::close);
     auto *helpButton = addCommandButton("HelpButton", QStringLiteral("Помощь"), QStringLiteral("Как пользоваться программой"));
@@ -94,14 +109,27 @@ MainWindow::MainWindow(Services &services, QWidget *parent) : QMainWindow(parent
     });
 
     // Creation: hints go to panel 0 (event()); factory items.
-    if (QAction *a = action("CfgBuild")) a->setVisible(s_.factoryMode);
-    if (QAction *a = action("MenuConfigSeparator")) a->setVisible(s_.factoryMode);
+    for (const char *name : {"CfgBuild", "MenuConfigSeparator", "UsoVX7311", "OpBuild", "OpClearPasswords",
+                             "OpCoefficients", "OpTestOperations"})
+        if (QAction *a = action(name)) a->setVisible(s_.factoryMode);
+
+    findDevice_ = new FindDeviceWindow(s_, this);
+    findDevice_->setTransducerOpener([this](PortHandle canal, uint16_t address, const SensorType &identity) {
+        if (!addSensor(canal, address, identity)) return false;
+        toggleData();
+        return true;
+    });
 
     setFixedSize(636, 449);
     qApp->installEventFilter(this);  // keyboard preview: Escape before any control
 }
 
-MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+    poller_.stop();
+}
+
+QString MainWindow::laterItemHint() { return QStringLiteral("Функция будет доступна в следующей версии"); }
 
 // ---- building blocks ----
 
@@ -135,22 +163,61 @@ QAction *MainWindow::addAction(QMenu *menu, const QString &objectName, const QSt
     return a;
 }
 
+QAction *MainWindow::addLaterAction(QMenu *menu, const QString &objectName, const QString &text) {
+    QAction *a = addAction(menu, objectName, text, laterItemHint());
+    a->setEnabled(false);
+    return a;
+}
+
+QMenu *MainWindow::newMenu(const char *objectName, int helpContext) {
+    auto *m = new QMenu(this);
+    m->setObjectName(objectName);
+    m->setToolTipsVisible(true);
+    if (helpContext) m->setProperty("helpContext", helpContext);
+    return m;
+}
+
 QAction *MainWindow::action(const QString &objectName) const { return findChild<QAction *>(objectName); }
 
+QMenu *MainWindow::menuByName(const QString &objectName) const { return findChild<QMenu *>(objectName); }
+
 void MainWindow::buildCanalMenu() {
-    canalMenu_ = new QMenu(this);
-    canalMenu_->setObjectName("MPopupCanal");
-    canalMenu_->setToolTipsVisible(true);
+    canalMenu_ = newMenu("MPopupCanal", 12);
+    QAction *add = addAction(canalMenu_, "CanalAddSensor", QStringLiteral("Задать датчик"),
+                             QStringLiteral("Задать датчик в канале"));
+    connect(add, &QAction::triggered, this, &MainWindow::addSensorCommand);
+    QAction *remove = addAction(canalMenu_, "CanalRemoveSensor", QStringLiteral("Удалить датчик"),
+                                QStringLiteral("Удалить датчик в канале"));
+    connect(remove, &QAction::triggered, this, &MainWindow::removeSensorCommand);
+    QAction *removeAll = addAction(canalMenu_, "CanalRemoveAll", QStringLiteral("Удалить все датчики"),
+                                   QStringLiteral("Удалить все датчики"));
+    connect(removeAll, &QAction::triggered, this, &MainWindow::removeAllSensorsCommand);
+    addLaterAction(canalMenu_, "CanalTest", QStringLiteral("Тестирование"));
+    QAction *find = addAction(canalMenu_, "CanalFindDevices", QStringLiteral("Поиск устройств"),
+                              QStringLiteral("Поиск устройств в каналах связи"));
+    connect(find, &QAction::triggered, this, &MainWindow::findDevicesCommand);
+    addLaterAction(canalMenu_, "CanalFixData", QStringLiteral("Фиксация данных"));
     QAction *speed = addAction(canalMenu_, "MenuCanalSpeed", QStringLiteral("Скорость передачи"),
                                QStringLiteral(" Установка скорости канала"));
     connect(speed, &QAction::triggered, this, [this] { s_.canalCommands.setDeviceSpeed(); });
+    addLaterAction(canalMenu_, "CanalPing", QStringLiteral("Ping"));
     addCommandButton("MSetCanal", QStringLiteral("Канал"), QStringLiteral("Конфигурация канала"), canalMenu_);
 }
 
+void MainWindow::buildAddressMenus() {
+    QMenu *address = newMenu("MPopupAddress", 0);
+    addLaterAction(address, "AddressSet", QStringLiteral("Задать адрес"));
+    addLaterAction(address, "AddressChange", QStringLiteral("Сменить адрес"));
+    addLaterAction(address, "AddressQuery", QStringLiteral("Запросить адрес"));
+    addCommandButton("MSetAddress", QStringLiteral("Адрес"), QStringLiteral("Операции с адресами устройств"), address);
+    QMenu *password = newMenu("MPopupPassword", 0);
+    addLaterAction(password, "PasswordSetpoints", QStringLiteral("Уставки"));
+    addLaterAction(password, "PasswordCounters", QStringLiteral("Счетчики и журналы"));
+    addCommandButton("MSetPassword", QStringLiteral("Пароль"), QStringLiteral("Пароли доступа"), password);
+}
+
 void MainWindow::buildPortMenu() {
-    portMenu_ = new QMenu(this);
-    portMenu_->setObjectName("MPopupPort");
-    portMenu_->setToolTipsVisible(true);
+    portMenu_ = newMenu("MPopupPort", 5);
     CanalCommands &cmd = s_.canalCommands;
 
     QMenu *open = portMenu_->addMenu(QStringLiteral("Открыть порт"));
@@ -234,17 +301,36 @@ void MainWindow::buildPortMenu() {
     addCommandButton("MSetPort", QStringLiteral("Порт"), QStringLiteral("Настроить последовательный порт"), portMenu_);
 }
 
+void MainWindow::buildModuleMenu() {
+    QMenu *uso = newMenu("MPopupUSO", 0);
+    const char *const items[][2] = {{"UsoVX7301", "VX7301"}, {"UsoVX7302", "VX7302"}, {"UsoVX7304", "VX7304"},
+                                     {"UsoVX7307", "VX7307"}, {"UsoVX7310", "VX7310"}, {"UsoVX7311", "VX7311"},
+                                     {"UsoVX7320", "VX7320"}, {"UsoVX7318", "VX7318"}};
+    for (const auto &item : items) addLaterAction(uso, item[0], QLatin1String(item[1]));
+    addCommandButton("MFuncUSO", QStringLiteral(" УСО"), QStringLiteral("Настройка модулей УСО"), uso);
+}
+
 void MainWindow::buildConfigMenu() {
-    configMenu_ = new QMenu(this);
-    configMenu_->setObjectName("MPopupConfig");
-    configMenu_->setToolTipsVisible(true);
+    configMenu_ = newMenu("MPopupConfig", 4);
     QAction *one = addAction(configMenu_, "OneSensorItem", QStringLiteral("Отключить запрос адреса"),
                              QStringLiteral("Постоянный запрос адреса"));
     one->setCheckable(true);
     connect(one, &QAction::triggered, this, [this] { toggleOneSensor(); });
+    QAction *interval = addAction(configMenu_, "CfgSleepRead", QStringLiteral("Периодичность чтения"),
+                                  QStringLiteral("Периодичность опроса датчиков  в канале"));
+    connect(interval, &QAction::triggered, this, &MainWindow::pollingIntervalCommand);
+    QAction *mask = addAction(configMenu_, "CfgDataMask", QStringLiteral("Маска чтения данных"),
+                              QStringLiteral("Установка маски чтения данных"));
+    connect(mask, &QAction::triggered, this, &MainWindow::dataMaskCommand);
     QAction *client = addAction(configMenu_, "MenuNetClientConfig", QStringLiteral("Сетевой клиент"),
                                 QStringLiteral("Конфигурация сетевого клиента"));
     connect(client, &QAction::triggered, this, [this] { s_.canal.network().openServerNameWindow(); });
+    for (const char *hidden : {"CfgModem", "CfgReconfigure", "CfgTwoCanals"}) {
+        const QString text = QLatin1String(hidden) == "CfgModem"         ? QStringLiteral("Настройка модема")
+                             : QLatin1String(hidden) == "CfgReconfigure" ? QStringLiteral("К-Реконфигурация")
+                                                                          : QStringLiteral("Два канала данных");
+        addAction(configMenu_, hidden, text)->setVisible(false);  // exist but hidden
+    }
 
     QAction *sep = configMenu_->addSeparator();
     sep->setObjectName("MenuConfigSeparator");
@@ -273,6 +359,96 @@ void MainWindow::buildConfigMenu() {
         dllConfig_->exec();
     });
     addCommandButton("MSetPW", QStringLiteral("Настройка"), QStringLiteral("Конфигурация программы"), configMenu_);
+}
+
+void MainWindow::buildMakerMenu() {
+    QMenu *kv = newMenu("MPopupKV", 106);
+    QAction *about = addAction(kv, "KvAbout", QStringLiteral("Координаты фирмы"));
+    connect(about, &QAction::triggered, this, &MainWindow::showAbout);
+    QAction *web = addAction(kv, "KvWeb", QStringLiteral("Посетите Web страницу"));
+    connect(web, &QAction::triggered, this, [] { openFixedLink(makerWebSite()); });
+    QAction *download = addAction(kv, "KvDownload", QStringLiteral("Загрузите новую версию"),
+                                  QStringLiteral("Загрузка программы Phasewarden из Internet "));
+    connect(download, &QAction::triggered, this, [] { openFixedLink(makerDownloadPage()); });
+    addCommandButton("MInfoKV", QStringLiteral("КВ"), QStringLiteral("Информация о фирме"), kv);
+}
+
+void MainWindow::buildOperationsMenu() {
+    QMenu *ops = newMenu("BuildPopupMenu", 7);
+    QAction *type = addAction(ops, "OpDeviceType", QStringLiteral("Тип устройства"),
+                              QStringLiteral("Получить тип устройства"));
+    connect(type, &QAction::triggered, this, &MainWindow::deviceTypeCommand);
+    addLaterAction(ops, "OpAverages", QStringLiteral("Средние значения"));
+    addLaterAction(ops, "OpStartValues", QStringLiteral("Стартовые значения"));
+    addLaterAction(ops, "OpSpeedTest", QStringLiteral("Тестирование скорости"));
+    QMenu *build = ops->addMenu(QStringLiteral("Подстройка"));
+    build->setToolTipsVisible(true);
+    build->menuAction()->setObjectName("OpBuild");
+    build->menuAction()->setStatusTip(QStringLiteral("Стендовая подстройка"));
+    addLaterAction(build, "OpBuild5309", QStringLiteral("ПЦ серии 5309"));
+    addLaterAction(build, "OpBuildVX", QStringLiteral("Модулей серии VX"));
+    QMenu *outside = build->addMenu(QStringLiteral("Внешние преобразователи"));
+    outside->menuAction()->setObjectName("OpBuildOutside");
+    addLaterAction(outside, "OpBuildCurrent", QStringLiteral("Преобразователь тока"));
+    addLaterAction(outside, "OpBuildFrequency", QStringLiteral("Преобразователь частоты"));
+    addLaterAction(outside, "OpBuildVoltage", QStringLiteral("Преобразователь напряжения"));
+    addLaterAction(build, "OpCalibratorRTC", QStringLiteral("Калибровка RTC  0x17-x"));
+    addLaterAction(build, "OpFlashTest", QStringLiteral("Тестирование флеш памяти"));
+    addLaterAction(build, "OpVerify", QStringLiteral("Поверка датчика"))->setVisible(false);
+    addLaterAction(ops, "OpClearPasswords", QStringLiteral("Сброс паролей"));
+    addLaterAction(ops, "OpCoefficients", QStringLiteral("Коэффициенты"));
+    addLaterAction(ops, "OpCompare", QStringLiteral("Сравнение с эталоном"));
+    addLaterAction(ops, "OpTestOperations", QStringLiteral("Тестовые операции"));
+    addCommandButton("MOp5309", QStringLiteral("Операции"), QStringLiteral("Операции с датчиком"), ops);
+}
+
+void MainWindow::buildModel17Menu() {
+    QMenu *m = newMenu("MPopup5309", 106);
+    addLaterAction(m, "M17Journals", QStringLiteral("Журналы"));
+    addLaterAction(m, "M17ClockCorrection", QStringLiteral("Коррекция часов "));
+    addLaterAction(m, "M17Tariffs", QStringLiteral("Настройка тарифов"));
+    addLaterAction(m, "M17CurveConfig", QStringLiteral("Конфигурация кривой"));
+    addLaterAction(m, "M17SensorConfig", QStringLiteral("Конфигурация датчика"));
+    addLaterAction(m, "M17CurveView", QStringLiteral("Просмотр формы кривой"));
+    addLaterAction(m, "M17SyncTime", QStringLiteral("Синхронизация времени"));
+    addLaterAction(m, "M17SyncTimeBroadcast", QStringLiteral("Синхронизация времени широковещательная"));
+    addCommandButton("MOp530917", QStringLiteral("5309-17x"), QStringLiteral("Дополнительные функции модели 17"), m);
+}
+
+void MainWindow::buildResetMenu() {
+    QMenu *m = newMenu("MPopupDown", 10);
+    addLaterAction(m, "DropEnergy", QStringLiteral("Счетчики энергии"));
+    addLaterAction(m, "DropImpulses", QStringLiteral("Счетчики импульсов"));
+    addLaterAction(m, "DropLatchTU", QStringLiteral("Регистр-защелка ТУ"));
+    addLaterAction(m, "DropProcessor", QStringLiteral("Регистр  процессора "));
+    addCommandButton("MOpDrop", QStringLiteral("Сброс"), QStringLiteral("Сброс счетчиков и регистров"), m);
+}
+
+void MainWindow::buildDirectButtons() {
+    QToolButton *data = addCommandButton("GetDataButton", QStringLiteral("Данные"), QStringLiteral("Чтение данных"));
+    connect(data, &QToolButton::clicked, this, &MainWindow::toggleData);
+    // Their windows are still to come.
+    const char *const later[][3] = {{"MOpTele", "ТУ", "Сигналы телеуправления"},
+                                    {"MOpStatus", "Уставки", "Ввод уставок"},
+                                    {"MOpMonitor", "Монитор", "Статистика коммуникационного порта"}};
+    for (const auto &b : later) {
+        QToolButton *button = addCommandButton(b[0], QString::fromUtf8(b[1]), laterItemHint());
+        button->setEnabled(false);
+    }
+}
+
+void MainWindow::deviceTypeCommand() {
+    uint16_t address = 0;
+    if (!s_.ui.askAddress(address)) return;
+    repaint();
+    showDeviceType(s_.canal.handle(), address);
+}
+
+void MainWindow::showAbout() {
+    showHint(QStringLiteral("Щелкните мышкой для продолжения"));
+    AboutBox box(this);
+    box.exec();
+    showHint(QString());
 }
 
 void MainWindow::toggleOneSensor() {
@@ -442,11 +618,5 @@ void MainWindow::hideProgressText() {
 }
 
 QRect MainWindow::mainFrame() const { return frameGeometry(); }
-
-// ---- PollingControl stand-in ----
-
-bool MainWindow::stopPolling(bool) { return false; }
-
-void MainWindow::clearSensors() { setStatusText(2, QStringLiteral(" "), navyColor()); }
 
 }  // namespace pw

@@ -1,17 +1,19 @@
-// TfmMain, the main window, so far: the command button row, the progress
-// label, the start panel, the four-panel status line, the creation and
-// first-show order, closing, and the menus of the working canal and of the
-// shell's own settings. The measurement polling, display and discovery and
-// the other commands are still to be added to this class: it already
-// implements ShellView and PollingControl (the latter as a stand-in that
-// never polls), and offers addCommandButton(), the menus and
-// centralStack() to extend.
+// TfmMain, the main window: the command button row with its menus, the
+// progress label, the start panel and the measurement pages, the
+// four-panel status line, the creation and first-show order, closing and
+// Escape. It owns the sensor list and the measurement polling (its
+// commands are in main_window_polling.cpp) and opens device discovery.
+// Menu items whose windows are not written yet are present and disabled
+// (laterItemHint()).
 #pragma once
 
 #include <QHash>
 #include <QMainWindow>
 
 #include "interfaces.h"
+#include "measurement_poller.h"
+#include "measurement_record.h"
+#include "sensor_list.h"
 
 class QAction;
 class QActionGroup;
@@ -26,6 +28,8 @@ namespace pw {
 struct Services;
 class DllConfigDialog;
 class UsedComPortDialog;
+class MeasurementPages;
+class FindDeviceWindow;
 
 class MainWindow : public QMainWindow, public ShellView, public PollingControl {
     Q_OBJECT
@@ -45,11 +49,44 @@ public:
     QRect mainFrame() const override;
     QWidget *dialogParent() override { return this; }
 
-    // ---- PollingControl (stand-in until the polling exists) ----
+    // ---- PollingControl ----
+    // Stops the polling ("Данные" or a command that pauses it); false when
+    // it was not running.
     bool stopPolling(bool clearDisplay) override;
-    void startPolling() override {}
+    // Starts (or resumes) polling the listed sensors; nothing when the list is empty.
+    void startPolling() override;
     void clearSensors() override;
-    bool isPolling() const override { return false; }
+    bool isPolling() const override { return pollingActive_; }
+
+    // ---- sensors and polling ----
+    SensorList &sensors() { return sensors_; }
+    MeasurementPoller &poller() { return poller_; }
+    // "Данные".
+    void toggleData();
+    // "Задать датчик", "Удалить датчик", "Удалить все датчики".
+    void addSensorCommand();
+    void removeSensorCommand();
+    void removeAllSensorsCommand();
+    // "Периодичность чтения", "Маска чтения данных".
+    void pollingIntervalCommand();
+    void dataMaskCommand();
+    // AddSensor on a canal: false when listed already or the list is full.
+    bool addSensor(PortHandle canal, uint16_t address, const SensorType &identity);
+    // A register clear request (1 telecontrol latch, 2 processor error
+    // register) for the sensor at `address`, carried by its next
+    // measurement request. False when polling does not run: the caller
+    // then sends the clear itself.
+    bool requestRegisterClear(uint16_t address, uint8_t code);
+    bool switchedOn() const { return switchedOn_; }
+    MeasurementPages *pages() const { return pages_; }
+    // "Поиск устройств".
+    void findDevicesCommand();
+    FindDeviceWindow *findDeviceWindow() const { return findDevice_; }
+    // The about box ("Координаты фирмы").
+    void showAbout();
+
+    // The hint of the items whose windows are still to come.
+    static QString laterItemHint();
 
     // ---- building blocks ----
     // Adds a command button (a shape button with an optional menu) to the
@@ -60,6 +97,7 @@ public:
     QMenu *canalMenu() const { return canalMenu_; }    // MPopupCanal
     QMenu *portMenu() const { return portMenu_; }      // MPopupPort
     QMenu *configMenu() const { return configMenu_; }  // MPopupConfig
+    QMenu *menuByName(const QString &objectName) const;
     QStackedWidget *centralStack() const { return stack_; }
     QWidget *startPanel() const { return startPanel_; }
     // An action of this window's menus by object name.
@@ -82,10 +120,27 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showMeasurement(const MeasurementRecord &record, const SensorType &identity);
+    void showReadStatus(uint16_t address, bool ok);
+
+private:
     QAction *addAction(QMenu *menu, const QString &objectName, const QString &text, const QString &hint = QString());
+    // An item whose window belongs to a later part of the program.
+    QAction *addLaterAction(QMenu *menu, const QString &objectName, const QString &text);
+    QMenu *newMenu(const char *objectName, int helpContext);
     void buildCanalMenu();
+    void buildAddressMenus();
     void buildPortMenu();
+    void buildModuleMenu();
     void buildConfigMenu();
+    void buildMakerMenu();
+    void buildOperationsMenu();
+    void buildModel17Menu();
+    void buildResetMenu();
+    void buildDirectButtons();
+    void showPollingPages(bool on);
+    void refreshSensorPanel();
+    void deviceTypeCommand();
     void showHint(const QString &hint);
     void toggleOneSensor();
     void askNumberSetting(const char *which);
@@ -106,8 +161,15 @@ private:
     QLabel *activeLabel_ = nullptr;
     QLabel *labelKV_ = nullptr;
     QLabel *panels_[4] = {};
+    MeasurementPages *pages_ = nullptr;
+    FindDeviceWindow *findDevice_ = nullptr;
     QString windowHint_;
     bool firstShowDone_ = false;
+
+    SensorList sensors_;
+    MeasurementPoller poller_{sensors_};
+    bool switchedOn_ = false;     // set by "Данные", cleared when "Данные" stops
+    bool pollingActive_ = false;
 };
 
 }  // namespace pw

@@ -37,16 +37,26 @@ bool WorkingCanal::requireCanal() {
 PortHandle WorkingCanal::openCanal(uint32_t port, uint32_t speed, uint32_t canalType, uint32_t modeRTS,
                                    const char *pipePath) {
     errno = 0;
+    const PortHandle h = openDevice(port, speed, canalType, modeRTS, pipePath);
+    if (h == IO5309_INVALID_HANDLE) lastErrno_ = errno ? errno : EIO;
+    return h;
+}
+
+PortHandle WorkingCanal::openDevice(uint32_t port, uint32_t speed, uint32_t canalType, uint32_t modeRTS,
+                                    const char *pipePath) {
+    errno = 0;
     const PortHandle h = comOpenDevice(port, speed, canalType, modeRTS, pipePath);
-    const int e = errno;  // the failed open's errno, before anything else runs
-    if (h == IO5309_INVALID_HANDLE) {
-        lastErrno_ = e ? e : EIO;
-        return h;
-    }
+    if (h == IO5309_INVALID_HANDLE) return h;  // errno is the failed open's
     const int32_t timeOut = Settings::timeOutConstant();
     if (timeOut != 0 && canalType != CANAL_NETWORK)
         comSetTimeOutConstant(h, static_cast<uint32_t>(std::max(timeOut, 100)));
     return h;
+}
+
+void WorkingCanal::adopt(PortHandle handle) {
+    if (handle == this->handle()) return;
+    close();
+    handle_ = handle;
 }
 
 QString WorkingCanal::pipePath(const QString &serverName) {

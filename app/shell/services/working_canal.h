@@ -59,6 +59,10 @@ public:
     // (errno taken right after the call) is kept for the message.
     PortHandle openCanal(uint32_t port, uint32_t speed, uint32_t canalType, uint32_t modeRTS,
                          const char *pipePath);
+    // The same open and time-out rule, usable from any thread: errno is
+    // left as the failed open set it.
+    static PortHandle openDevice(uint32_t port, uint32_t speed, uint32_t canalType, uint32_t modeRTS,
+                                 const char *pipePath);
     // The errno of the last failed open, and its message number.
     int lastOpenErrno() const { return lastErrno_; }
 
@@ -67,6 +71,9 @@ public:
     // When the canal is open and comCloseDevice succeeds: panel 1 cleared,
     // handle -1, true. Otherwise false and the handle is kept.
     bool close();
+    // Makes an open canal the working canal (a device opened from the
+    // discovery list); the previous working canal is closed first.
+    void adopt(PortHandle handle);
     // Writes status panel 1 (and, for a closed canal, the error message).
     void showCanalState(PortHandle handle, bool clear);
     void showCanalState() { showCanalState(handle(), false); }

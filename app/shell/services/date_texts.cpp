@@ -1,0 +1,33 @@
+#include "date_texts.h"
+
+namespace pw {
+
+QString dateTimeText(const SysTime &t) {
+    return QString::asprintf("%.2d/%.2d/%d %.2d:%.2d:%.2d", t.Day, t.Month, t.Year, t.Hour, t.Minute, t.Second);
+}
+
+QString timeText(const SysTime &t) { return QString::asprintf("%.2d:%.2d:%.2d", t.Hour, t.Minute, t.Second); }
+
+QString longDateText(const SysTime &t) {
+    static const char *const kMonths[12] = {"Января", "Февраля", "Марта",    "Апреля",  "Мая",    "Июня",
+                                            "Июля",   "Августа", "Сентября", "Октября", "Ноября", "Декабря"};
+    static const char *const kDays[7] = {"Воскресенье", "Понедельник", "Вторник", "Среда",
+                                         "Четверг",     "Пятница",     "Суббота"};
+    const QString month = t.Month >= 1 && t.Month <= 12 ? QString::fromUtf8(kMonths[t.Month - 1])
+                                                        : QString::asprintf(" %d ", t.Month);
+    const QString day = QString::fromUtf8(kDays[t.DayOfWeek > 6 ? 0 : t.DayOfWeek]);
+    return QString::asprintf("%.2d ", t.Day) + month + QString::asprintf(" %d ", t.Year) +
+           QStringLiteral("года, ") + day;
+}
+
+QString longDateTimeMsText(const SysTime &t) {
+    return longDateText(t) + QStringLiteral("  ") + timeText(t) + QString::asprintf(":%.3d", t.Milliseconds);
+}
+
+SysTime deviceSecondsToSysTime(uint32_t secondsSince2000) {
+    SysTime t{};
+    xTime1970SysTime(&t, static_cast<int64_t>(secondsSince2000) + IO5309_SECONDS_1970_TO_2000, 1);
+    return t;
+}
+
+}  // namespace pw

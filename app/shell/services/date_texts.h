@@ -1,0 +1,22 @@
+// Date texts built from a calendar record (SysTime: day of week 0 = Sunday).
+#pragma once
+
+#include <QString>
+
+#include "io5309.h"
+
+namespace pw {
+
+// "%.2d/%.2d/%d %.2d:%.2d:%.2d": day, month, year, hour, minute, second.
+QString dateTimeText(const SysTime &t);
+// "%.2d:%.2d:%.2d".
+QString timeText(const SysTime &t);
+// "%.2d %s %d года, %s": day, month in the genitive, year, weekday.
+QString longDateText(const SysTime &t);
+// Long date, two blanks, the time, ":" and the milliseconds "%.3d".
+QString longDateTimeMsText(const SysTime &t);
+
+// The calendar record of seconds since 2000-01-01 (a device time, read as UTC).
+SysTime deviceSecondsToSysTime(uint32_t secondsSince2000);
+
+}  // namespace pw
