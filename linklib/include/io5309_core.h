@@ -1,5 +1,6 @@
 /*
- * io5309.h - public C interface of the device link library libio5309.
+ * io5309_core.h - types, canals and the command core of libio5309.
+ * Include io5309.h, which brings every family.
  *
  * Conventions:
  *  - Functions return 1 for success and 0 for failure unless stated; a
@@ -20,8 +21,8 @@
  * The transducer, journal, tariff, module and decoding families live in
  * the headers included at the end.
  */
-#ifndef IO5309_H
-#define IO5309_H
+#ifndef IO5309_CORE_H
+#define IO5309_CORE_H
 
 #include <stddef.h>
 #include <stdint.h>
@@ -252,10 +253,4 @@ IO5309_API int comCheckDeviceAllSpeedSingle(PortHandle canal, uint32_t *foundSpe
 }
 #endif
 
-#include "io5309_decode.h"
-#include "io5309_transducer.h"
-#include "io5309_modules.h"
-#include "io5309_journal.h"
-#include "io5309_tariff.h"
-
-#endif /* IO5309_H */
+#endif /* IO5309_CORE_H */

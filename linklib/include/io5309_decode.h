@@ -17,7 +17,7 @@
 #ifndef IO5309_DECODE_H
 #define IO5309_DECODE_H
 
-#include "io5309.h"
+#include "io5309_core.h"
 
 #include <stdint.h>
 

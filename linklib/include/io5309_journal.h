@@ -18,14 +18,11 @@
  * nothing has been sent. A null output pointer fails with error 6 unless
  * the function says it may be null.
  */
-#include "io5309.h"
-#include "io5309_decode.h"
-
-/* io5309_decode.h includes io5309.h, and through it this header, before it
- * has defined its records (SysTime); then the body waits for the next
- * include, which comes once those records exist. */
-#if !defined(IO5309_JOURNAL_H) && defined(IO5309_SECONDS_1970_TO_2000)
+#ifndef IO5309_JOURNAL_H
 #define IO5309_JOURNAL_H
+
+#include "io5309_core.h"
+#include "io5309_decode.h"
 
 #include <stdint.h>
 
@@ -174,15 +171,21 @@ IO5309_API int ipcMGetAccessFlesh(PortHandle canal, uint16_t address, uint16_t f
 /* Writing and clearing                                                */
 /* ------------------------------------------------------------------ */
 
-/* Appends `count` records of `recordSize` bytes, packed one after another
- * in `records`, one command 42 each with a 200 ms pause after each. The
- * journal's information is read first: a recordSize other than the
- * device's, or above 7 (the most one request carries), fails with error 6
+/* Appends `count` records, packed one after another in `records`, each of
+ * the size the device keeps for the journal, one command 42 each with a
+ * 200 ms pause after each. The journal's information is read first; a
+ * record size above 7 (the most one request carries) fails with error 6
  * and writes nothing. The first failed write ends it with 0; records
  * written before stay. A count of 0 writes nothing and succeeds once the
  * information was read. */
 IO5309_API int ipcMWrite(PortHandle canal, uint16_t address, uint8_t journal,
-                         const uint8_t *records, uint32_t recordSize, uint32_t count);
+                         const uint8_t *records, uint32_t count);
+
+/* The same with the caller's record size: a size of 0, above 7, or other
+ * than the device's fails with error 6 and writes nothing, so records laid
+ * out for another journal are never cut or shifted. */
+IO5309_API int ipcMWriteSized(PortHandle canal, uint16_t address, uint8_t journal,
+                              const uint8_t *records, uint32_t recordSize, uint32_t count);
 
 /* Sends the clear command (29) with the clear password; 1 when it went out. */
 IO5309_API int _ipcMClear(PortHandle canal, uint16_t address, uint8_t journal,

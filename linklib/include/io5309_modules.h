@@ -20,7 +20,8 @@
 #ifndef IO5309_MODULES_H
 #define IO5309_MODULES_H
 
-#include "io5309.h"
+#include "io5309_core.h"
+#include "io5309_decode.h"
 
 #include <stdint.h>
 

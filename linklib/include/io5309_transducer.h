@@ -17,19 +17,14 @@
 #ifndef IO5309_TRANSDUCER_H
 #define IO5309_TRANSDUCER_H
 
-#include "io5309.h"
+#include "io5309_core.h"
+#include "io5309_decode.h"
 
 #include <stdint.h>
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* The records are defined in io5309_decode.h; only pointers to them pass
- * here, so this header reads the same whichever of the two comes first. */
-typedef struct SensorType SensorType;
-typedef struct SysTime SysTime;
-typedef struct SensorSeason SensorSeason;
 
 /* Bytes of the caller's side of some fixed replies. */
 #define IO5309_ENERGY_SIZE 24u     /* four energy counters, two pulse counters (u32 each) */
