@@ -34,7 +34,7 @@ TEST_F(JournalWrite, RecordSizesMustBeTheDevicesAndFitTheRequest) {
         uint8_t packed[16];
         std::copy_n(records[0], c.callerSize, packed);
         std::copy_n(records[1], c.callerSize, packed + c.callerSize);
-        EXPECT_EQ(ipcMWrite(canal(), 1, JOURNAL_ZONES, packed, c.callerSize, 2), c.result);
+        EXPECT_EQ(ipcMWriteSized(canal(), 1, JOURNAL_ZONES, packed, c.callerSize, 2), c.result);
         const auto commands = commandsSent();
         if (!c.result) {
             EXPECT_EQ(errGetLastError(), uint32_t(errBadParameter));
@@ -48,6 +48,21 @@ TEST_F(JournalWrite, RecordSizesMustBeTheDevicesAndFitTheRequest) {
         EXPECT_EQ(written.at(0), TransducerJournal::Record(records[1], records[1] + c.callerSize));
         EXPECT_EQ(written.at(1), TransducerJournal::Record(records[0], records[0] + c.callerSize));
     }
+}
+
+TEST_F(JournalWrite, WithoutASizeTheDevicesSizeIsTaken) {
+    const uint8_t records[14] = {1, 2, 3, 4, 5, 6, 7, 11, 12, 13, 14, 15, 16, 17};
+    device(1).setJournal(JOURNAL_ZONES, TransducerJournal(7, 16, TransducerJournal::WithPassword));
+    ASSERT_EQ(ipcMWrite(canal(), 1, JOURNAL_ZONES, records, 2), 1);
+    EXPECT_EQ(countOf(commandsSent(), IO5309_CMD_WRITE_JOURNAL), 2u);
+    EXPECT_EQ(device(1).journal(JOURNAL_ZONES).at(0), TransducerJournal::Record(records + 7, records + 14));
+    // Records of 8 bytes do not fit one request: refused, nothing written.
+    device(1).setJournal(JOURNAL_ZONES, TransducerJournal(8, 16, TransducerJournal::WithPassword));
+    line().clearJournal();
+    errClear();
+    EXPECT_EQ(ipcMWrite(canal(), 1, JOURNAL_ZONES, records, 1), 0);
+    EXPECT_EQ(errGetLastError(), uint32_t(errBadParameter));
+    EXPECT_EQ(countOf(commandsSent(), IO5309_CMD_WRITE_JOURNAL), 0u);
 }
 
 TEST_F(JournalClear, ClearsTheDeviceIgnoresOrThatLeaveRecordsFail) {

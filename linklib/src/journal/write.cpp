@@ -46,14 +46,19 @@ int clearLeaving(PortHandle canal, uint16_t address, uint8_t journal, uint32_t p
 
 using namespace io5309::journal;
 
-extern "C" int ipcMWrite(PortHandle canal, uint16_t address, uint8_t journal,
-                         const uint8_t *records, uint32_t recordSize, uint32_t count) {
+namespace {
+
+// Appends count records; recordSize 0 takes the size the device keeps.
+int appendRecords(PortHandle canal, uint16_t address, uint8_t journal, const uint8_t *records,
+                  uint32_t recordSize, uint32_t count) {
     if (count > 0 && !havePointer(records)) return 0;
     uint8_t raw[IO5309_JOURNAL_INFO_SIZE];
     if (!ipcMGetInfo(canal, address, journal, raw)) return 0;
+    const uint32_t deviceSize = raw[kRecordSizeByte];
+    if (recordSize == 0) recordSize = deviceSize;
     // One request carries 7 record bytes; a record of another size than the
     // device keeps would be cut or shifted.
-    if (recordSize == 0 || recordSize > kMostRecordBytes || recordSize != raw[kRecordSizeByte]) {
+    if (recordSize == 0 || recordSize > kMostRecordBytes || recordSize != deviceSize) {
         setLastError(errBadParameter);
         return 0;
     }
@@ -64,6 +69,22 @@ extern "C" int ipcMWrite(PortHandle canal, uint16_t address, uint8_t journal,
         sleepMs(kRecordCommitMs);
     }
     return 1;
+}
+
+}  // namespace
+
+extern "C" int ipcMWrite(PortHandle canal, uint16_t address, uint8_t journal,
+                         const uint8_t *records, uint32_t count) {
+    return appendRecords(canal, address, journal, records, 0, count);
+}
+
+extern "C" int ipcMWriteSized(PortHandle canal, uint16_t address, uint8_t journal,
+                              const uint8_t *records, uint32_t recordSize, uint32_t count) {
+    if (recordSize == 0) {
+        setLastError(errBadParameter);
+        return 0;
+    }
+    return appendRecords(canal, address, journal, records, recordSize, count);
 }
 
 extern "C" int _ipcMClear(PortHandle canal, uint16_t address, uint8_t journal,

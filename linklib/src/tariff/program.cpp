@@ -45,7 +45,7 @@ int clearAccumulations(PortHandle canal, uint16_t address, uint32_t password) {
 int rewriteTable(PortHandle canal, uint16_t address, uint8_t journal, const uint8_t *records,
                  uint32_t recordSize, uint32_t count, uint32_t password) {
     return journal::clearLeaving(canal, address, journal, password, kNothingLeft) &&
-           ipcMWrite(canal, address, journal, records, recordSize, count);
+           ipcMWriteSized(canal, address, journal, records, recordSize, count);
 }
 
 uint8_t largestTariff(const TariffTable &zones) {
@@ -135,7 +135,7 @@ extern "C" int ipcSetOneTariff(PortHandle canal, uint16_t address, uint32_t *fai
         }
     }
     for (const OneRecord &one : kOneTariff) {
-        if (!ipcMWrite(canal, address, one.journal, one.bytes, one.size, 1)) {
+        if (!ipcMWriteSized(canal, address, one.journal, one.bytes, one.size, 1)) {
             *failedJournal = one.journal;
             return 0;
         }
