@@ -4,6 +4,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,10 +41,9 @@ MainWindow::MainWindow(Services &services, QWidget *parent) : QMainWindow(parent
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(4, 4, 4, 0);
 
-    buttonRow_ = new QHBoxLayout;
-    buttonRow_->setSpacing(2);
-    buttonRow_->addStretch(1);
-    layout->addLayout(buttonRow_);
+    buttonGrid_ = new QGridLayout;
+    buttonGrid_->setSpacing(2);
+    layout->addLayout(buttonGrid_);
 
     // The maker's label, replaced by the progress label while a progress
     // text is pushed.
@@ -146,11 +146,21 @@ QToolButton *MainWindow::addCommandButton(const QString &objectName, const QStri
         b->setMenu(menu);
         b->setPopupMode(QToolButton::InstantPopup);
     }
-    int at = buttonRow_->count() - 1;  // before the stretch
-    if (QToolButton *next = buttons_.value(before)) at = buttonRow_->indexOf(next);
-    buttonRow_->insertWidget(at, b);
+    qsizetype at = buttonOrder_.size();
+    if (QToolButton *next = buttons_.value(before)) at = buttonOrder_.indexOf(next);
+    buttonOrder_.insert(at, b);
     buttons_.insert(objectName, b);
+    layOutButtons();
     return b;
+}
+
+void MainWindow::layOutButtons() {
+    const int perRow = static_cast<int>((buttonOrder_.size() + 1) / 2);
+    for (QToolButton *b : buttonOrder_) buttonGrid_->removeWidget(b);
+    for (int i = 0; i < buttonOrder_.size(); ++i) {
+        buttonOrder_[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        buttonGrid_->addWidget(buttonOrder_[i], i / perRow, i % perRow);
+    }
 }
 
 QAction *MainWindow::addAction(QMenu *menu, const QString &objectName, const QString &text, const QString &hint) {

@@ -22,6 +22,7 @@ class QMenu;
 class QStackedWidget;
 class QToolButton;
 class QHBoxLayout;
+class QGridLayout;
 
 namespace pw {
 
@@ -149,8 +150,11 @@ private:
     DllConfigDialog *dllConfig_ = nullptr;
     UsedComPortDialog *usedPorts_ = nullptr;
 
-    QHBoxLayout *buttonRow_ = nullptr;
+    // The command buttons in two rows, so every caption fits the fixed width.
+    QGridLayout *buttonGrid_ = nullptr;
+    QList<QToolButton *> buttonOrder_;
     QHash<QString, QToolButton *> buttons_;
+    void layOutButtons();
     QMenu *canalMenu_ = nullptr;
     QMenu *portMenu_ = nullptr;
     QMenu *configMenu_ = nullptr;

@@ -71,7 +71,7 @@ QWidget *MeasurementPages::addPage(const char *objectName, const QString &title)
 QLabel *MeasurementPages::value(QWidget *parent, const QString &name) {
     auto *l = new QLabel(parent);
     l->setObjectName(name);
-    l->setMinimumWidth(70);
+    l->setMinimumWidth(56);  // room for the longest row caption in the fixed window
     l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     l->setFrameShape(QFrame::StyledPanel);
     l->setStyleSheet("QLabel { color: navy; background: white; padding: 1px 3px; }");
