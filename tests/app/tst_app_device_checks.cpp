@@ -55,16 +55,16 @@ void TestDeviceChecks::cleanup() {
 void TestDeviceChecks::checkModel() {
     SensorType t{};
     QVERIFY(pw::CheckModel(canal(), 0x01, &t));
-    QCOMPARE(t.Model, uint16_t(0x5309));
+    QCOMPARE(uint16_t(t.Model), uint16_t(0x5309));
     QCOMPARE(t.ModelNumber, uint8_t(0x17));
-    QCOMPARE(t.SerialNumber, uint16_t(1701));
+    QCOMPARE(uint16_t(t.SerialNumber), uint16_t(1701));
     QVERIFY(pw::CheckModel(canal(), 0x02));  // no record asked
     QVERIFY(errors().isEmpty());
     SensorType untouched{};
     untouched.SerialNumber = 77;
     QVERIFY(!pw::CheckModel(canal(), 0x03, &untouched));
     QCOMPARE(errors(), QStringList{"Устройство модели 5309-24 данную функцию не поддерживает"});
-    QCOMPARE(untouched.SerialNumber, uint16_t(77));
+    QCOMPARE(uint16_t(untouched.SerialNumber), uint16_t(77));
     s_->backend.clear();
     QVERIFY(!pw::CheckModel(canal(), 0x05));
     QCOMPARE(errors(), QStringList{"Устройство c адресом 05 (Hex) - не ответило"});

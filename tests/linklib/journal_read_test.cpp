@@ -73,10 +73,10 @@ TEST_F(JournalRead, AsksForWholeRecordsInPiecesOfAtMost250Bytes) {
         uint8_t *records = nullptr;
         JournalInfo info{};
         ASSERT_EQ(ipcMRead(canal(), 1, kTestJournal, &records, &info), 1);
-        EXPECT_EQ(info.Raw[0] | info.Raw[1] << 8, c.countWord);
-        EXPECT_EQ(info.Raw[2] | info.Raw[3] << 8, c.wrapWord);
-        EXPECT_EQ(info.ReadStatus, uint32_t(JOURNAL_READ_DONE));
-        EXPECT_EQ(info.TotalBytes, uint32_t(c.size) * c.capacity);
+        EXPECT_EQ(+info.Raw[0] | info.Raw[1] << 8, c.countWord);
+        EXPECT_EQ(+info.Raw[2] | info.Raw[3] << 8, c.wrapWord);
+        EXPECT_EQ(+info.ReadStatus, uint32_t(JOURNAL_READ_DONE));
+        EXPECT_EQ(+info.TotalBytes, uint32_t(c.size) * c.capacity);
         EXPECT_EQ(piecesAsked(), c.pieces);
         // Newest first: record i is the one appended (appended - 1 - i)th.
         uint32_t total = 0;
@@ -96,7 +96,7 @@ TEST_F(JournalRead, EmptyAndOversizedJournalsReadNothing) {
     JournalInfo info{};
     EXPECT_EQ(ipcMRead(canal(), 1, kTestJournal, &records, &info), 1);
     EXPECT_EQ(records, nullptr);
-    EXPECT_EQ(info.ReadStatus, uint32_t(JOURNAL_READ_NOTHING));
+    EXPECT_EQ(+info.ReadStatus, uint32_t(JOURNAL_READ_NOTHING));
 
     int calls = 0;
     static int *callsSeen;
@@ -110,7 +110,7 @@ TEST_F(JournalRead, EmptyAndOversizedJournalsReadNothing) {
     line().clearJournal();
     EXPECT_EQ(ipcMRead(canal(), 1, kTestJournal, &records, &info), 0);
     EXPECT_EQ(records, nullptr);
-    EXPECT_EQ(info.ReadStatus, uint32_t(JOURNAL_READ_NOTHING));
+    EXPECT_EQ(+info.ReadStatus, uint32_t(JOURNAL_READ_NOTHING));
     EXPECT_TRUE(piecesAsked().empty());
 }
 
@@ -121,14 +121,14 @@ TEST_F(JournalRead, ReadWorkHandsEveryRecordInOrderWithItsIndex) {
     JournalInfo info{};
     ASSERT_EQ(ipcMReadWork(canal(), 1, kTestJournal,
                            [](const uint8_t *record, const JournalInfo *i) {
-                               seen.emplace_back(record[0] | record[1] << 8, i->RecordIndex);
+                               seen.emplace_back(record[0] | record[1] << 8, uint16_t(i->RecordIndex));
                            },
                            &info),
               1);
     ASSERT_EQ(seen.size(), 50u);
     for (uint16_t i = 0; i < 50; ++i) EXPECT_EQ(seen[i], std::make_pair(uint32_t(49 - i), i));
-    EXPECT_EQ(info.RecordIndex, 50);
-    EXPECT_EQ(info.JournalCode, kTestJournal);
+    EXPECT_EQ(+info.RecordIndex, 50);
+    EXPECT_EQ(+info.JournalCode, kTestJournal);
 }
 
 // Fails the k-th exchange of a sequence: with an exchange pause every
@@ -156,7 +156,7 @@ TEST_F(JournalRead, FailureAtEachExchangeOfARead) {
         info.ReadStatus = 99;
         EXPECT_EQ(ipcMReadWork(canal(), 1, kTestJournal, nullptr, &info), 0);
         xSetSleepHook(nullptr);
-        EXPECT_EQ(info.ReadStatus, uint32_t(k == 1 ? JOURNAL_READ_NOTHING : JOURNAL_READ_PIECE_FAILED));
+        EXPECT_EQ(+info.ReadStatus, uint32_t(k == 1 ? JOURNAL_READ_NOTHING : JOURNAL_READ_PIECE_FAILED));
 
         uint8_t *records = reinterpret_cast<uint8_t *>(&records);
         line().clearFaults();
@@ -204,8 +204,8 @@ TEST_F(JournalRead, DemoJournalsReadWhole) {
         JournalInfo info{};
         ASSERT_EQ(ipcMRead(canal(), 2, code, &records, &info), 1);
         EXPECT_NE(records, nullptr);
-        EXPECT_EQ(info.ReadStatus, uint32_t(JOURNAL_READ_DONE));
-        EXPECT_GE(info.Time.Year, 2024);
+        EXPECT_EQ(+info.ReadStatus, uint32_t(JOURNAL_READ_DONE));
+        EXPECT_GE(+info.Time.Year, 2024);
         ipcMFreeBuffer(records);
     }
 }

@@ -88,9 +88,9 @@ TEST_F(DeviceIdentity, GetTypeDecodesAModule) {
 TEST_F(DeviceIdentity, GetTypeOfATransducerAndOfAForeignDevice) {
     SensorType type;
     ASSERT_EQ(kvGetType(h_, 1, &type), 0x5309u);
-    EXPECT_EQ(type.Model, 0x5309);
-    EXPECT_EQ(type.ModelNumber, 0x17);
-    EXPECT_EQ(type.SerialNumber, 1701);
+    EXPECT_EQ(+type.Model, 0x5309);
+    EXPECT_EQ(+type.ModelNumber, 0x17);
+    EXPECT_EQ(+type.SerialNumber, 1701);
 
     ASSERT_EQ(kvGetType(h_, kForeign, &type), 0xFFFFu);
     const uint16_t foreign = 0x1234;

@@ -41,12 +41,12 @@ TEST_F(TransducerIdentity, EveryVariantDecodes) {
         SCOPED_TRACE(testing::Message() << "address " << std::hex << int(r.address));
         SensorType t{};
         ASSERT_EQ(ipcGetType(canal(), r.address, &t), 1);
-        EXPECT_EQ(t.Model, 0x5309);
-        EXPECT_EQ(t.ModelNumber, r.model);
+        EXPECT_EQ(+t.Model, 0x5309);
+        EXPECT_EQ(+t.ModelNumber, r.model);
         EXPECT_EQ(t.Version, r.version);
         EXPECT_EQ(t.Revision, r.revision);
         EXPECT_EQ(t.SoftVersion, r.soft);
-        EXPECT_EQ(t.SerialNumber, r.serial);
+        EXPECT_EQ(+t.SerialNumber, r.serial);
         EXPECT_EQ(t.CurveIsYes, r.curve);
         EXPECT_EQ(t.InputVoltage, r.volts);
         EXPECT_EQ(t.InputCurrent, r.amperes);
@@ -67,7 +67,7 @@ TEST_F(TransducerIdentity, SilentAddressFailsWithTheExchangeError) {
     t.Model = 0xAAAA;
     EXPECT_EQ(ipcGetType(canal(), 0x40, &t), 0);
     EXPECT_EQ(errGetLastError(), static_cast<uint32_t>(errHeadNotReceived));
-    EXPECT_EQ(t.Model, 0xAAAA);
+    EXPECT_EQ(+t.Model, 0xAAAA);
     EXPECT_EQ(ipcGetVersion(canal(), 0x40), 0u);
     EXPECT_EQ(ipcCheckPresent(canal(), 0x40), 0);
     EXPECT_EQ(ipcGetType(canal(), 0x10, nullptr), 0);
@@ -92,7 +92,7 @@ TEST_F(TransducerIdentity, ForeignDeviceIsPresentButNoTransducer) {
     EXPECT_EQ(ipcCheckPresent(canal(), 0x30), 1);
     EXPECT_EQ(ipcGetType(canal(), 0x30, &t), 0);
     EXPECT_EQ(errGetLastError(), 0u);
-    EXPECT_EQ(t.Model, 0xAAAA);
+    EXPECT_EQ(+t.Model, 0xAAAA);
     EXPECT_EQ(ipcGetVersion(canal(), 0x30), 0u);
 }
 
