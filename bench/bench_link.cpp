@@ -146,10 +146,11 @@ void roundTrip(double seconds) {
     report("roundtrip 250 bytes: ratio", lib250 / raw250, ">= 0.70");
 }
 
-// Bytes on the wire of one masked measurement read: the request and a
-// reply of n data bytes (sync pair, header, chunks).
-size_t wireBytes(uint32_t n) {
-    size_t bytes = 18 + 2 + 16;
+// Bytes of the reply to a masked measurement read of n data bytes (sync
+// pair, header, chunks): what the simulated line paces. The request leaves
+// the PC through the pseudo-terminal at once, so it takes no wire time here.
+size_t replyWireBytes(uint32_t n) {
+    size_t bytes = 2 + 16;
     if (n > 10) {
         const uint32_t rest = n - 10;
         bytes += (rest / 14) * 16 + (rest % 14 ? rest % 14 + 2 : 0);
@@ -165,7 +166,7 @@ void paced(double seconds) {
         SimulatedLine sim(speed, true);
         long failures = 0;
         const double rate = libraryRate(sim.h, 1, 7, params, n, seconds, &failures);
-        const double wireLimit = speed / 10.0 / wireBytes(n);
+        const double wireLimit = speed / 10.0 / replyWireBytes(n);
         char name[64];
         std::snprintf(name, sizeof name, "paced 0x0FFF @%u: reads/s", speed);
         report(name, rate, "");

@@ -1,23 +1,36 @@
 #include "frame.h"
 
+#include <array>
 #include <cstring>
 
 #include "io5309_protocol.h"
 
 namespace io5309 {
 
+namespace {
+
+// The register after shifting one byte through it, for every byte value:
+// bit by bit, MSB first, the generator XORed in whenever bit 15 falls out.
+constexpr std::array<uint16_t, 256> makeCrcTable() {
+    std::array<uint16_t, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        uint16_t reg = static_cast<uint16_t>(byte << 8);
+        for (int bit = 0; bit < 8; ++bit)
+            reg = (reg & 0x8000u) ? static_cast<uint16_t>((reg << 1) ^ IO5309_CRC_POLY)
+                                  : static_cast<uint16_t>(reg << 1);
+        table[byte] = reg;
+    }
+    return table;
+}
+
+constexpr std::array<uint16_t, 256> kCrcTable = makeCrcTable();
+
+}  // namespace
+
 uint16_t frameCrc(const uint8_t *bytes, size_t count) {
     uint16_t reg = 0;
-    for (size_t i = 0; i < count; ++i) {
-        for (int bit = 7; bit >= 0; --bit) {
-            const uint16_t in = static_cast<uint16_t>(((bytes[i] >> bit) & 1u) << 15);
-            reg ^= in;
-            if (reg & 0x8000u)
-                reg = static_cast<uint16_t>((reg << 1) ^ IO5309_CRC_POLY);
-            else
-                reg = static_cast<uint16_t>(reg << 1);
-        }
-    }
+    for (size_t i = 0; i < count; ++i)
+        reg = static_cast<uint16_t>((reg << 8) ^ kCrcTable[((reg >> 8) ^ bytes[i]) & 0xFF]);
     return reg;
 }
 
