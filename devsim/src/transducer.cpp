@@ -129,7 +129,11 @@ double Transducer::secondsSincePowerOn() const
 
 double Transducer::deviceSeconds() const
 {
-    return clockAtPowerOn_ + secondsSincePowerOn();
+    // The device counts its clock in a 32-bit register of seconds since
+    // 2000: a time set beyond 2136 wraps, as it would in the device.
+    constexpr double kRegister = 4294967296.0;
+    const double seconds = std::fmod(clockAtPowerOn_ + secondsSincePowerOn(), kRegister);
+    return seconds < 0 ? seconds + kRegister : seconds;
 }
 
 void Transducer::catchUp()

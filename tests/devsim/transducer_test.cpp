@@ -2,8 +2,11 @@
 // input range and model, and its clock form.
 #include <gtest/gtest.h>
 
+#include "devsim/transducer.h"
 #include "devsim/transducer_clock.h"
 #include "devsim/transducer_measurement.h"
+
+#include <cmath>
 
 using namespace devsim;
 
@@ -92,4 +95,27 @@ TEST(TransducerClock, InvalidFormsAreRefused)
     for (const auto &bytes : invalid)
         EXPECT_FALSE(secondsOfSensorTime(bytes.data()))
             << int(bytes[0]) << "-" << int(bytes[1]) << "-" << int(bytes[2]) << " " << int(bytes[3]);
+}
+
+TEST(TransducerClock, ATimeBeyondTheRegisterWraps)
+{
+    // Year 2250 is more seconds since 2000 than 32 bits hold: the device's
+    // register wraps instead of the simulator overflowing.
+    Transducer device(1, 9600, TransducerConfig{});
+    Request set;
+    set.address = 1;
+    set.command = 23;
+    set.params = {250, 1, 1, 0, 0, 0, 0, 0, 0};
+    device.handle(set);
+    Request read;
+    read.address = 1;
+    read.command = 7;
+    read.params = {0x00, 0x04};  // the device time group
+    const auto reply = device.handle(read);
+    ASSERT_TRUE(reply);
+    ASSERT_GE(reply->data.size(), 4u);
+    const uint32_t seconds = reply->data[0] | reply->data[1] << 8 | reply->data[2] << 16 |
+                             uint32_t(reply->data[3]) << 24;
+    const double full = *secondsOfSensorTime(SensorTimeBytes{250, 1, 1, 0, 0, 0}.data());
+    EXPECT_NEAR(seconds, std::fmod(full, 4294967296.0), 5.0);
 }
