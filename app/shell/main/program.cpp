@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -17,42 +18,17 @@
 
 namespace pw {
 
-int runProgram(int argc, char **argv) {
-    // 1. The command line, before anything needs a display.
-    const CommandLine cl = parseCommandLine(argc, argv);
-    if (cl.help) {
-        std::fputs(helpText(QString::fromLocal8Bit(argc > 0 ? argv[0] : "phasewarden")).toLocal8Bit().constData(),
-                   stdout);
-        return 0;
-    }
-    if (cl.version) {
-        std::fputs(versionText().toLocal8Bit().constData(), stdout);
-        return 0;
-    }
-
-    QApplication app(argc, argv);
+void setApplicationNames() {
     QApplication::setOrganizationName("KV");
     QApplication::setApplicationName("Phasewarden");
     QApplication::setApplicationVersion(programVersion());
+}
 
-    Services &s = services();
-    s.factoryMode = cl.factory;
-
-    DemoLine demo;
-    if (cl.demo) {
-        QString why;
-        if (!enterDemoMode(demo, &why)) {
-            std::fprintf(stderr, "phasewarden: the demo line cannot start: %s\n", why.toLocal8Bit().constData());
-            return 1;
-        }
-        std::fprintf(stderr, "phasewarden: demo line on %s (COM1); settings in %s\n",
-                     demo.slavePath().toLocal8Bit().constData(), Settings::storePath().toLocal8Bit().constData());
-    }
-
-    int result = 0;
+void runWindows(QApplication &app, const std::function<void(MainWindow &)> &started) {
     try {
         // 2. The windows, each once. (The windows of the later subsystems
         //    are added here, in their creation order, as they come.)
+        Services &s = services();
         WidgetBackend backend;
         SystemBeeper beeper;
         s.ui.setBackend(&backend);
@@ -74,8 +50,8 @@ int runProgram(int argc, char **argv) {
                 main.move(frame.topLeft());
             }
             main.show();
-            result = app.exec();
-            (void)result;
+            if (started) QTimer::singleShot(0, &main, [&] { started(main); });
+            app.exec();
 
             // The working canal is closed as the main window goes away.
             s.canal.close();
@@ -90,6 +66,37 @@ int runProgram(int argc, char **argv) {
     } catch (...) {
         QMessageBox::critical(nullptr, QStringLiteral("Phasewarden"), QStringLiteral("Unknown exception"));
     }
+}
+
+int runProgram(int argc, char **argv) {
+    // 1. The command line, before anything needs a display.
+    const CommandLine cl = parseCommandLine(argc, argv);
+    if (cl.help) {
+        std::fputs(helpText(QString::fromLocal8Bit(argc > 0 ? argv[0] : "phasewarden")).toLocal8Bit().constData(),
+                   stdout);
+        return 0;
+    }
+    if (cl.version) {
+        std::fputs(versionText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    setApplicationNames();
+    services().factoryMode = cl.factory;
+
+    DemoLine demo;
+    if (cl.demo) {
+        QString why;
+        if (!enterDemoMode(demo, &why)) {
+            std::fprintf(stderr, "phasewarden: the demo line cannot start: %s\n", why.toLocal8Bit().constData());
+            return 1;
+        }
+        std::fprintf(stderr, "phasewarden: demo line on %s (COM1); settings in %s\n",
+                     demo.slavePath().toLocal8Bit().constData(), Settings::storePath().toLocal8Bit().constData());
+    }
+
+    runWindows(app);
     demo.stop();
     return 0;
 }
