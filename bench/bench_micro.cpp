@@ -27,21 +27,6 @@ void RequestBuilding(benchmark::State &state) {
 }
 BENCHMARK(RequestBuilding);
 
-class MemorySource : public io5309::ByteSource {
-public:
-    MemorySource(const uint8_t *d, size_t n) : d_(d), n_(n) {}
-    io5309::ReadOutcome read(uint8_t *buf, uint32_t count, uint32_t *got) override {
-        const size_t k = std::min<size_t>(count, n_ - pos_);
-        std::memcpy(buf, d_ + pos_, k);
-        pos_ += k;
-        *got = static_cast<uint32_t>(k);
-        return k == count ? io5309::ReadOutcome::Complete : io5309::ReadOutcome::Short;
-    }
-
-private:
-    const uint8_t *d_;
-    size_t n_, pos_ = 0;
-};
 
 void ReplyParsing(benchmark::State &state) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
@@ -49,7 +34,7 @@ void ReplyParsing(benchmark::State &state) {
     std::vector<uint8_t> dest(n);
     PortStatistics stats{};
     for (auto _ : state) {
-        MemorySource source(bytes.data(), bytes.size());
+        io5309::MemoryByteSource source(bytes.data(), bytes.size());
         io5309::ReplyRequest request;
         request.destination = dest.data();
         request.expected = n;

@@ -41,6 +41,15 @@ SyncResult findSync(ByteSource &source, PortStatistics &stats) {
 
 }  // namespace
 
+ReadOutcome MemoryByteSource::read(uint8_t *buffer, uint32_t count, uint32_t *got) {
+    const size_t n = std::min<size_t>(count, size_ - pos_);
+    if (n) std::memcpy(buffer, data_ + pos_, n);
+    pos_ += n;
+    *got = static_cast<uint32_t>(n);
+    if (n == count) return ReadOutcome::Complete;
+    return n ? ReadOutcome::Short : ReadOutcome::None;
+}
+
 ReplyOutcome readReply(ByteSource &source, PortStatistics &stats, const ReplyRequest &request) {
     ReplyOutcome out;
     const uint32_t n = request.expected;

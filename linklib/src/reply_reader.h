@@ -2,6 +2,7 @@
 // The source is abstract so the reader runs the same on a canal and on a
 // buffer in memory (fuzzing, unit tests).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "canal_io.h"
@@ -18,6 +19,20 @@ public:
     // True when a sync search has gone on for longer than any reply could
     // take (a line that never stops sending).
     virtual bool searchExpired() { return false; }
+};
+
+// Bytes held in memory as a source (tests, fuzzing, benchmarks); reading
+// past them is a time-out.
+class MemoryByteSource : public ByteSource {
+public:
+    MemoryByteSource(const uint8_t *data, size_t size) : data_(data), size_(size) {}
+    ReadOutcome read(uint8_t *buffer, uint32_t count, uint32_t *got) override;
+    size_t left() const { return size_ - pos_; }
+
+private:
+    const uint8_t *data_;
+    size_t size_;
+    size_t pos_ = 0;
 };
 
 // Bytes the sync search skips at most before it gives up.

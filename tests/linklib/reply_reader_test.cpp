@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <vector>
 
 #include "devsim/frame.h"
@@ -14,25 +13,6 @@
 
 namespace {
 
-// Hands out the bytes it was given; reading past them is a time-out.
-class MemorySource : public io5309::ByteSource {
-public:
-    explicit MemorySource(std::vector<uint8_t> bytes) : bytes_(bytes.begin(), bytes.end()) {}
-    io5309::ReadOutcome read(uint8_t *buffer, uint32_t count, uint32_t *got) override {
-        uint32_t n = 0;
-        while (n < count && !bytes_.empty()) {
-            buffer[n++] = bytes_.front();
-            bytes_.pop_front();
-        }
-        *got = n;
-        if (n == count) return io5309::ReadOutcome::Complete;
-        return n ? io5309::ReadOutcome::Short : io5309::ReadOutcome::None;
-    }
-    size_t left() const { return bytes_.size(); }
-
-private:
-    std::deque<uint8_t> bytes_;
-};
 
 std::vector<uint8_t> pattern(size_t n) {
     std::vector<uint8_t> data(n);
@@ -54,7 +34,7 @@ struct Read {
 Read readFrom(std::vector<uint8_t> stream, uint32_t expected, const uint8_t *lastRequest = nullptr) {
     Read r;
     r.dest.assign(expected + 16, 0xEE);
-    MemorySource source(std::move(stream));
+    io5309::MemoryByteSource source(stream.data(), stream.size());
     io5309::ReplyRequest request;
     request.destination = r.dest.data();
     request.expected = expected;

@@ -22,6 +22,21 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text) {
     return b;
 }
 
+// The row a prompt ends with: the default button accepts, "Выход" rejects.
+void addAcceptRow(QDialog *dialog, QBoxLayout *layout, const char *acceptName, const QString &acceptText,
+                  bool acceptIsDefault = true, const char *rejectName = "ExitButton",
+                  const QString &rejectText = QStringLiteral("Выход")) {
+    auto *row = new QHBoxLayout;
+    auto *accept = button(dialog, acceptName, acceptText);
+    auto *reject = button(dialog, rejectName, rejectText);
+    accept->setDefault(acceptIsDefault);
+    QObject::connect(accept, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(reject, &QPushButton::clicked, dialog, &QDialog::reject);
+    row->addWidget(accept);
+    row->addWidget(reject);
+    layout->addLayout(row);
+}
+
 // No system menu: a title bar without close button.
 void noSystemMenu(QDialog *d) {
     d->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -78,14 +93,7 @@ YesNoDialog::YesNoDialog(QWidget *parent) : QDialog(parent) {
     label_->setAlignment(Qt::AlignCenter);
     label_->setMinimumWidth(260);
     layout->addWidget(label_);
-    auto *row = new QHBoxLayout;
-    auto *yes = button(this, "ButtonYes", QStringLiteral("Да"));
-    auto *no = button(this, "ButtonNo", QStringLiteral("Нет"));
-    connect(yes, &QPushButton::clicked, this, &QDialog::accept);
-    connect(no, &QPushButton::clicked, this, &QDialog::reject);
-    row->addWidget(yes);
-    row->addWidget(no);
-    layout->addLayout(row);
+    addAcceptRow(this, layout, "ButtonYes", QStringLiteral("Да"), false, "ButtonNo", QStringLiteral("Нет"));
 }
 
 void YesNoDialog::setQuestion(const QString &question, const QString &caption) {
@@ -108,16 +116,8 @@ GetDataDialog::GetDataDialog(QWidget *parent) : QDialog(parent) {
     edit_->setObjectName("InData");
     edit_->installEventFilter(this);
     layout->addWidget(edit_);
-    auto *row = new QHBoxLayout;
-    auto *run = button(this, "RunButton", QStringLiteral("Выполнить"));
-    auto *exit = button(this, "ExitButton", QStringLiteral("Выход"));
-    run->setDefault(true);
-    connect(run, &QPushButton::clicked, this, &QDialog::accept);
-    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+    addAcceptRow(this, layout, "RunButton", QStringLiteral("Выполнить"));
     connect(edit_, &QLineEdit::returnPressed, this, &QDialog::accept);
-    row->addWidget(run);
-    row->addWidget(exit);
-    layout->addLayout(row);
     setMinimumWidth(300);
 }
 
@@ -161,16 +161,8 @@ PortDialog::PortDialog(QWidget *parent) : QDialog(parent) {
     list_ = new QListWidget(this);
     list_->setObjectName("PortNumSelect");
     layout->addWidget(list_);
-    auto *row = new QHBoxLayout;
-    auto *run = button(this, "RunButton", QStringLiteral("Принять"));
-    auto *exit = button(this, "ExitButton", QStringLiteral("Выход"));
-    run->setDefault(true);
-    connect(run, &QPushButton::clicked, this, &QDialog::accept);
-    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+    addAcceptRow(this, layout, "RunButton", QStringLiteral("Принять"));
     connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
-    row->addWidget(run);
-    row->addWidget(exit);
-    layout->addLayout(row);
 }
 
 void PortDialog::setPorts(const QList<uint32_t> &ports) {
@@ -201,16 +193,8 @@ SpeedDialog::SpeedDialog(QWidget *parent) : QDialog(parent) {
     list_->setObjectName("PortSpeedSelect");
     for (uint32_t s : speeds()) new QListWidgetItem(QString::number(s), list_);
     layout->addWidget(list_);
-    auto *row = new QHBoxLayout;
-    auto *run = button(this, "RunButton", QStringLiteral("Принять"));
-    auto *exit = button(this, "ExitButton", QStringLiteral("Выход"));
-    run->setDefault(true);
-    connect(run, &QPushButton::clicked, this, &QDialog::accept);
-    connect(exit, &QPushButton::clicked, this, &QDialog::reject);
+    addAcceptRow(this, layout, "RunButton", QStringLiteral("Принять"));
     connect(list_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
-    row->addWidget(run);
-    row->addWidget(exit);
-    layout->addLayout(row);
 }
 
 const QList<uint32_t> &SpeedDialog::speeds() {
