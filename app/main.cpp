@@ -1,4 +1,4 @@
 // phasewarden: the program entry.
-#include "program.h"
+#include "shell/main/program.h"
 
 int main(int argc, char **argv) { return pw::runProgram(argc, argv); }

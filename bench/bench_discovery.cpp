@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <string>
 
-#include "device_discovery.h"
+#include "shell/discovery/device_discovery.h"
 #include "devsim/line.h"
 #include "devsim/profile.h"
 #include "io5309.h"
-#include "settings.h"
+#include "shell/services/settings.h"
 
 namespace {
 

@@ -16,12 +16,12 @@
 #include <fstream>
 #include <string>
 
-#include "demo_line.h"
+#include "shell/main/demo_line.h"
 #include "io5309.h"
-#include "main_window.h"
-#include "program.h"
-#include "services.h"
-#include "settings.h"
+#include "shell/main/main_window.h"
+#include "shell/main/program.h"
+#include "shell/services/services.h"
+#include "shell/services/settings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dialogs.h"
+#include "shell/dialogs/dialogs.h"
 
 #include <QEvent>
 #include <QGridLayout>

@@ -7,7 +7,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "ui.h"
+#include "shell/services/ui.h"
 
 class QLabel;
 class QLineEdit;

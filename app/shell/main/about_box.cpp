@@ -1,4 +1,4 @@
-#include "about_box.h"
+#include "shell/main/about_box.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -6,7 +6,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "links.h"
+#include "shell/services/links.h"
 
 namespace pw {
 namespace {

@@ -1,4 +1,4 @@
-#include "demo_line.h"
+#include "shell/main/demo_line.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -7,8 +7,8 @@
 #include "devsim/line.h"
 #include "devsim/profile.h"
 #include "io5309.h"
-#include "services.h"
-#include "settings.h"
+#include "shell/services/services.h"
+#include "shell/services/settings.h"
 
 namespace pw {
 

@@ -1,4 +1,4 @@
-#include "main_window.h"
+#include "shell/main/main_window.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -15,15 +15,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "about_box.h"
-#include "command_line.h"
-#include "config_dialogs.h"
-#include "device_checks.h"
-#include "find_device_window.h"
-#include "measurement_pages.h"
-#include "links.h"
-#include "services.h"
-#include "settings.h"
+#include "shell/main/about_box.h"
+#include "shell/main/command_line.h"
+#include "shell/dialogs/settings_windows.h"
+#include "shell/services/device_checks.h"
+#include "shell/discovery/find_device_window.h"
+#include "shell/measurement/measurement_pages.h"
+#include "shell/services/links.h"
+#include "shell/services/services.h"
+#include "shell/services/settings.h"
 
 namespace pw {
 

@@ -10,10 +10,10 @@
 #include <QHash>
 #include <QMainWindow>
 
-#include "interfaces.h"
-#include "measurement_poller.h"
-#include "measurement_record.h"
-#include "sensor_list.h"
+#include "shell/services/interfaces.h"
+#include "shell/measurement/measurement_poller.h"
+#include "shell/measurement/measurement_record.h"
+#include "shell/measurement/sensor_list.h"
 
 class QAction;
 class QActionGroup;

@@ -6,14 +6,14 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
-#include "find_device_window.h"
-#include "main_window.h"
-#include "measurement_display.h"
-#include "measurement_pages.h"
-#include "messages.h"
-#include "services.h"
-#include "settings.h"
-#include "text.h"
+#include "shell/discovery/find_device_window.h"
+#include "shell/main/main_window.h"
+#include "shell/measurement/measurement_display.h"
+#include "shell/measurement/measurement_pages.h"
+#include "shell/services/messages.h"
+#include "shell/services/services.h"
+#include "shell/services/settings.h"
+#include "shell/services/text.h"
 
 namespace pw {
 

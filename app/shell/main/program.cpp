@@ -1,4 +1,4 @@
-#include "program.h"
+#include "shell/main/program.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -8,13 +8,13 @@
 #include <exception>
 #include <memory>
 
-#include "command_line.h"
-#include "config_dialogs.h"
-#include "demo_line.h"
-#include "dialogs.h"
-#include "main_window.h"
-#include "services.h"
-#include "settings.h"
+#include "shell/main/command_line.h"
+#include "shell/dialogs/settings_windows.h"
+#include "shell/main/demo_line.h"
+#include "shell/dialogs/dialogs.h"
+#include "shell/main/main_window.h"
+#include "shell/services/services.h"
+#include "shell/services/settings.h"
 
 namespace pw {
 

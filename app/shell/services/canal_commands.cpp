@@ -1,11 +1,11 @@
-#include "canal_commands.h"
+#include "shell/services/canal_commands.h"
 
-#include "device_checks.h"
+#include "shell/services/device_checks.h"
 #include "io5309.h"
-#include "messages.h"
-#include "settings.h"
-#include "ui.h"
-#include "working_canal.h"
+#include "shell/services/messages.h"
+#include "shell/services/settings.h"
+#include "shell/services/ui.h"
+#include "shell/services/working_canal.h"
 
 namespace pw {
 

@@ -1,4 +1,4 @@
-#include "clock.h"
+#include "shell/services/clock.h"
 
 #include <chrono>
 #include <mutex>

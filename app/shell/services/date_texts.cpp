@@ -1,4 +1,4 @@
-#include "date_texts.h"
+#include "shell/services/date_texts.h"
 
 namespace pw {
 

@@ -1,11 +1,11 @@
 // The device checks over the transducer and module exports of the library.
-#include "device_checks.h"
+#include "shell/services/device_checks.h"
 
 #include <cstring>
 
-#include "messages.h"
-#include "services.h"
-#include "ui.h"
+#include "shell/services/messages.h"
+#include "shell/services/services.h"
+#include "shell/services/ui.h"
 
 namespace pw {
 namespace {

@@ -1,4 +1,4 @@
-#include "links.h"
+#include "shell/services/links.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

@@ -1,6 +1,6 @@
-#include "messages.h"
+#include "shell/services/messages.h"
 
-#include "text.h"
+#include "shell/services/text.h"
 
 namespace pw::msg {
 

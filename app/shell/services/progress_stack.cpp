@@ -1,6 +1,6 @@
-#include "progress_stack.h"
+#include "shell/services/progress_stack.h"
 
-#include "text.h"
+#include "shell/services/text.h"
 
 namespace pw {
 

@@ -1,4 +1,4 @@
-#include "services.h"
+#include "shell/services/services.h"
 
 #include <QApplication>
 #include <QDir>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <sys/stat.h>
 
-#include "settings.h"
+#include "shell/services/settings.h"
 
 namespace pw {
 

@@ -12,10 +12,10 @@
 #include <QString>
 #include <QStringList>
 
-#include "canal_commands.h"
-#include "interfaces.h"
-#include "ui.h"
-#include "working_canal.h"
+#include "shell/services/canal_commands.h"
+#include "shell/services/interfaces.h"
+#include "shell/services/ui.h"
+#include "shell/services/working_canal.h"
 
 namespace pw {
 

@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "shell/services/settings.h"
 
 #include <QDir>
 #include <QMutex>

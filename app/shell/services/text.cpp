@@ -1,4 +1,4 @@
-#include "text.h"
+#include "shell/services/text.h"
 
 #include <cerrno>
 

@@ -1,15 +1,15 @@
-#include "ui.h"
+#include "shell/services/ui.h"
 
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
 #include <cstring>
 
-#include "clock.h"
+#include "shell/services/clock.h"
 #include "io5309.h"
-#include "messages.h"
-#include "settings.h"
-#include "working_canal.h"
+#include "shell/services/messages.h"
+#include "shell/services/settings.h"
+#include "shell/services/working_canal.h"
 
 namespace pw {
 

@@ -19,9 +19,9 @@
 #include <limits>
 #include <optional>
 
-#include "interfaces.h"
-#include "progress_stack.h"
-#include "text.h"
+#include "shell/services/interfaces.h"
+#include "shell/services/progress_stack.h"
+#include "shell/services/text.h"
 
 class QWidget;
 

@@ -1,11 +1,11 @@
-#include "working_canal.h"
+#include "shell/services/working_canal.h"
 
 #include <cerrno>
 
-#include "messages.h"
-#include "settings.h"
-#include "text.h"
-#include "ui.h"
+#include "shell/services/messages.h"
+#include "shell/services/settings.h"
+#include "shell/services/text.h"
+#include "shell/services/ui.h"
 
 namespace pw {
 

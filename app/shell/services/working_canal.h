@@ -13,7 +13,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "interfaces.h"
+#include "shell/services/interfaces.h"
 #include "io5309.h"
 
 namespace pw {

@@ -1,0 +1,85 @@
+// TfmFindDevice ("Поиск устройств"): the discovery window. The search runs
+// on a worker thread (DeviceDiscovery); this window shows its progress,
+// lists what it finds and opens a found device on a double click.
+#pragma once
+
+#include <QDialog>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "shell/discovery/device_discovery.h"
+
+class QCheckBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QSpinBox;
+
+namespace pw {
+
+struct Services;
+
+class FindDeviceWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit FindDeviceWindow(Services &services, QWidget *parent = nullptr);
+    ~FindDeviceWindow() override;
+
+    // Adds a transducer to the sensor list and starts polling; false when
+    // it could not be added.
+    using TransducerOpener = std::function<bool(PortHandle canal, uint16_t address, const SensorType &identity)>;
+    void setTransducerOpener(TransducerOpener opener) { opener_ = std::move(opener); }
+
+    // OpenDiscovery: prepares the window for the working canal and shows it modally.
+    int openDiscovery();
+    // One search cycle without showing the window; the first two devices
+    // found, or the error message and false. The working canal is reopened after.
+    bool findPair(FoundDevice &first, FoundDevice &second);
+
+    // The window's state, as the user sees it.
+    void prepare();
+    void startSearch();
+    // Stops a running search within one exchange ("Прервать").
+    void stopSearch();
+    bool searching() const { return worker_.joinable(); }
+    const std::vector<FoundDevice> &found() const { return found_; }
+    void openFound(int row);
+    // Speeds probed on a serial canal (all of them unless a test narrows them).
+    void setSpeeds(std::vector<uint32_t> speeds) { speeds_ = std::move(speeds); }
+
+signals:
+    void searchFinished(int total);
+
+protected:
+    void reject() override;
+
+private:
+    class Observer;
+    DiscoveryOptions options() const;
+    void onFound(const FoundDevice &device, int total);
+    void onFinished(int total);
+    void clearResults();
+    void finishClosing();
+    void waitForWorker();
+
+    Services &s_;
+    TransducerOpener opener_;
+    QSpinBox *minAddress_, *maxAddress_, *cycles_;
+    QCheckBox *serial_, *network_, *stopAtFirst_;
+    QLabel *canalCount_, *deviceCount_, *state_;
+    QPushButton *findButton_, *exitButton_, *stopButton_;
+    QListWidget *list_;
+
+    DeviceDiscovery discovery_;
+    std::thread worker_;
+    std::vector<FoundDevice> found_;
+    std::vector<uint32_t> speeds_;
+    bool hadWorkingCanal_ = false;
+    uint32_t workingPort_ = 0;
+    bool openedTransducer_ = false;
+    int pushedProgress_ = 0;
+};
+
+}  // namespace pw

@@ -1,0 +1,66 @@
+#include "shell/measurement/tutc_log.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include "shell/services/cp1251.h"
+#include "shell/services/date_texts.h"
+#include "io5309.h"
+#include "shell/services/settings.h"
+#include "shell/services/text.h"
+
+namespace pw {
+namespace {
+
+QString bitsLsbFirst(uint32_t value, int count) {
+    QString s;
+    for (int i = 0; i < count; ++i) s.append(value & (1u << i) ? u'1' : u'0');
+    return s;
+}
+
+SysTime localNow() {
+    const QDateTime now = QDateTime::currentDateTime();
+    SysTime t{};
+    t.Year = static_cast<uint16_t>(now.date().year());
+    t.Month = static_cast<uint16_t>(now.date().month());
+    t.DayOfWeek = static_cast<uint16_t>(now.date().dayOfWeek() % 7);
+    t.Day = static_cast<uint16_t>(now.date().day());
+    t.Hour = static_cast<uint16_t>(now.time().hour());
+    t.Minute = static_cast<uint16_t>(now.time().minute());
+    t.Second = static_cast<uint16_t>(now.time().second());
+    t.Milliseconds = static_cast<uint16_t>(now.time().msec());
+    return t;
+}
+
+}  // namespace
+
+QString TuTcLog::line(uint8_t tu, uint8_t tc, const SysTime &stamp, uint16_t address) {
+    return QStringLiteral("ТУ-") + bitsLsbFirst(tu, 4) + QStringLiteral(" TC-") + bitsLsbFirst(tc, 6) + u' ' +
+           longDateTimeMsText(stamp) + QStringLiteral(" Адрес ") + hex2(address) + QStringLiteral(" \r\n");
+}
+
+QString TuTcLog::filePath() { return QDir(Settings::reportDir()).filePath(QStringLiteral("TUTC.txt")); }
+
+bool TuTcLog::record(uint16_t address, const MeasurementRecord &rec) { return record(address, rec, localNow()); }
+
+bool TuTcLog::record(uint16_t address, const MeasurementRecord &rec, const SysTime &now) {
+    if (!rec.has(DATA_MASK_FREQ_STATE)) return false;
+    const int tu = rec.u8(rec::TUOutputs) & 0x0F;
+    const int tc = rec.u8(rec::TCInputs) >> 2;
+    State &last = last_[address];
+    if (tu == last.tu && tc == last.tc) return false;
+    last.tu = tu;
+    last.tc = tc;
+    if (!file_.isOpen()) {
+        const QString path = filePath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        file_.setFileName(path);
+        if (!file_.open(QIODevice::WriteOnly | QIODevice::Append)) return false;
+    }
+    file_.write(toCp1251(line(static_cast<uint8_t>(tu), static_cast<uint8_t>(tc), now, address)));
+    file_.flush();
+    return true;
+}
+
+}  // namespace pw

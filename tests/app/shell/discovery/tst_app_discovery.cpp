@@ -1,0 +1,227 @@
+// Device discovery on the simulated demo line: the search cycle itself,
+// its stop, and the window that runs it off its thread and opens what it
+// found.
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QSpinBox>
+#include <atomic>
+#include <thread>
+
+#include "support/app_test_support.h"
+#include "shell/discovery/device_discovery.h"
+#include "shell/discovery/find_device_window.h"
+#include "shell/main/main_window.h"
+#include "shell/services/text.h"
+
+using namespace pw;
+
+namespace {
+
+class RecordingObserver : public DiscoveryObserver {
+public:
+    std::vector<uint16_t> probed;
+    std::vector<FoundDevice> found;
+    QStringList errors;
+    std::atomic<int> foundCount{0};
+    std::function<void()> onFound;
+    void addressProbed(const QString &, uint16_t address, uint32_t, bool) override { probed.push_back(address); }
+    void deviceFound(const FoundDevice &d, int) override {
+        found.push_back(d);
+        ++foundCount;
+        if (onFound) onFound();
+    }
+    void error(const QString &text) override { errors << text; }
+};
+
+// COM1 first, and the search ends there: no other port of the machine is touched.
+DiscoveryOptions onCom1(uint16_t minAddress, uint16_t maxAddress) {
+    DiscoveryOptions o;
+    o.minAddress = minAddress;
+    o.maxAddress = maxAddress;
+    o.hadWorkingCanal = true;
+    o.workingPort = 1;
+    return o;
+}
+
+}  // namespace
+
+class TestDiscovery : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void findsEveryDemoDevice();
+    void scansExactlyTheRangeAndNeverTheBroadcast();
+    void cancelStopsWithinOneExchange();
+    void windowSearchesOffItsThreadAndOpensATransducer();
+    void windowOpensAModuleAsItsDeviceInformation();
+    void emptyCyclesCountDown();
+
+private:
+    std::unique_ptr<pwtest::TempSettings> settings_;
+    std::unique_ptr<pwtest::SimLine> line_;
+    std::unique_ptr<pwtest::ScriptedServices> s_;
+};
+
+void TestDiscovery::init() {
+    settings_ = std::make_unique<pwtest::TempSettings>();
+    line_ = std::make_unique<pwtest::SimLine>(1);
+    s_ = std::make_unique<pwtest::ScriptedServices>();
+    services().demoLinePath = line_->path();
+    Settings::setTimeOutConstant(100);  // short read time-outs: most addresses of a range stay silent
+}
+
+void TestDiscovery::cleanup() {
+    services().canal.close();
+    services().demoLinePath.clear();
+    s_.reset();
+    line_.reset();
+    settings_.reset();
+}
+
+void TestDiscovery::findsEveryDemoDevice() {
+    DeviceDiscovery discovery;
+    RecordingObserver observer;
+    DiscoveryOptions o = onCom1(0x00, 0x18);
+    // The interface converter at 00 answers only its own commands, so an
+    // identity scan does not list it.
+    QCOMPARE(discovery.runCycle(o, observer), 11);
+    QVERIFY(observer.errors.isEmpty());
+    QList<uint16_t> addresses;
+    for (const FoundDevice &d : discovery.found()) {
+        addresses << d.address;
+        QCOMPARE(d.speed, 9600u);
+        QCOMPARE(d.port, 1u);
+        QCOMPARE(d.canalText, QString("COM1:9600"));
+    }
+    QCOMPARE(addresses, (QList<uint16_t>{0x01, 0x02, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18}));
+    const FoundDevice &t17 = discovery.found()[0];
+    QCOMPARE(t17.typeCode, uint16_t(0x5309));
+    QCOMPARE(t17.line(), QString(" ИПЦ 5309-17-3.1; 1701; 0x0001; COM1:9600; ") + deviceTypeName(0x5309));
+    const FoundDevice &m7302 = discovery.found()[3];
+    QCOMPARE(m7302.kind, IO5309_KIND_MODULE);
+    QCOMPARE(m7302.line(), QString(" VX 7302-1.F5; 7302; 0x0011; COM1:9600; ") + deviceTypeName(0x7302));
+    // The clock calibration module answers at 80.
+    QCOMPARE(discovery.runCycle(onCom1(0x80, 0x80), observer), 1);
+    QCOMPARE(discovery.found()[0].typeCode, uint16_t(0x7351));
+}
+
+void TestDiscovery::scansExactlyTheRangeAndNeverTheBroadcast() {
+    DeviceDiscovery discovery;
+    RecordingObserver observer;
+    DiscoveryOptions o = onCom1(5, 7);
+    o.speeds = {9600};
+    discovery.runCycle(o, observer);
+    QCOMPARE(observer.probed, (std::vector<uint16_t>{5, 6, 7}));
+    // A range that reaches FF stops at FE.
+    observer.probed.clear();
+    o.minAddress = 0xFE;
+    o.maxAddress = 0xFF;
+    line_->line().clearJournal();
+    discovery.runCycle(o, observer);
+    QCOMPARE(observer.probed, (std::vector<uint16_t>{0xFE}));
+    int identityAtFF = 0;
+    for (const devsim::ReceivedFrame &f : line_->line().journal())
+        if (f.command == 0x08 && f.address == 0xFF) ++identityAtFF;
+    QCOMPARE(identityAtFF, 1);  // the speed probe's broadcast only, never an address scan of FF
+}
+
+void TestDiscovery::cancelStopsWithinOneExchange() {
+    DeviceDiscovery discovery;
+    RecordingObserver observer;
+    observer.onFound = [&discovery] { discovery.cancel(); };  // "Прервать" at the first device
+    QElapsedTimer timer;
+    timer.start();
+    discovery.runCycle(onCom1(0x00, 0xFE), observer);
+    QCOMPARE(discovery.found().size(), size_t(1));
+    QCOMPARE(observer.probed, (std::vector<uint16_t>{0x00, 0x01}));
+    QVERIFY2(timer.elapsed() < 20000, "the whole range was scanned");
+}
+
+void TestDiscovery::windowSearchesOffItsThreadAndOpensATransducer() {
+    Settings::setMinFindAddres(0);
+    Settings::setMaxFindAddress(0x02);
+    MainWindow main(services());
+    services().setView(&main);
+    services().canal.setPolling(&main);
+    main.show();
+    QCOMPARE(main.statusText(1), QString("DR-COM1:9600"));
+    FindDeviceWindow &w = *main.findDeviceWindow();
+    w.setSpeeds({4800, 9600});
+    w.prepare();
+    QVERIFY(w.findChild<QCheckBox *>("SelectCanalCOM")->isChecked());
+    QVERIFY(w.findChild<QCheckBox *>("FirstFindCheckBox")->isChecked());
+    QSignalSpy finished(&w, &FindDeviceWindow::searchFinished);
+    w.startSearch();
+    QVERIFY(w.searching());
+    QVERIFY(!services().canal.isOpen());  // the search opens the ports itself
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.at(0).at(0).toInt(), 2);
+    auto *list = w.findChild<QListWidget *>("BoxData");
+    QCOMPARE(list->count(), 2);
+    QVERIFY(list->item(0)->text().startsWith(" ИПЦ 5309-17-3.1; 1701; 0x0001; COM1:9600"));
+    QCOMPARE(services().ui.progress().depth(), 0);
+    // A double click on the transducer: its canal becomes the working
+    // canal, it joins the sensor list and polling starts.
+    w.openFound(0);
+    QVERIFY(main.isPolling());
+    QCOMPARE(main.sensors().count(), 1);
+    QVERIFY(services().canal.isOpen());
+    QCOMPARE(main.statusText(2), QString("ПЦ 5309: 1"));
+    main.stopPolling(true);
+    services().canal.close();
+    services().setView(&s_->view);
+    services().canal.setPolling(&s_->polling);
+}
+
+void TestDiscovery::windowOpensAModuleAsItsDeviceInformation() {
+    FindDeviceWindow w(services());
+    Settings::setMinFindAddres(0x11);
+    Settings::setMaxFindAddress(0x11);
+    w.setSpeeds({9600});
+    services().canal.reopen();
+    w.prepare();
+    QSignalSpy finished(&w, &FindDeviceWindow::searchFinished);
+    w.startSearch();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(w.found().size(), size_t(1));
+    w.openFound(0);
+    QCOMPARE(s_->backend.deviceInfos.size(), 1);
+    QCOMPARE(s_->backend.deviceInfos[0].field("vxSerialNumber"), QString("7302"));
+    // Min and Max are stored as they are edited.
+    w.findChild<QSpinBox *>("MaxFindAddress")->setValue(0x20);
+    QCOMPARE(Settings::maxFindAddress(), uint16_t(0x20));
+    // Closing stores the canal choice and reopens the working canal.
+    w.findChild<QCheckBox *>("SelectCanalNET")->setChecked(true);
+    w.show();
+    w.close();
+    QCOMPARE(Settings::findDeviceMask(), 3);
+    QVERIFY(services().canal.isOpen());
+}
+
+void TestDiscovery::emptyCyclesCountDown() {
+    line_.reset();
+    line_ = std::make_unique<pwtest::SimLine>(1, devsim::LineProfile{});
+    services().demoLinePath = line_->path();
+    Settings::setMinFindAddres(0);
+    Settings::setMaxFindAddress(1);
+    FindDeviceWindow w(services());
+    w.setSpeeds({9600});
+    w.prepare();
+    auto *cycles = w.findChild<QSpinBox *>("CycleCount");
+    cycles->setValue(2);
+    QSignalSpy finished(&w, &FindDeviceWindow::searchFinished);
+    line_->line().clearJournal();
+    w.startSearch();
+    QVERIFY(finished.wait(20000));
+    QCOMPARE(finished.at(0).at(0).toInt(), 0);
+    QCOMPARE(cycles->value(), 0);
+    int probes = 0;
+    for (const devsim::ReceivedFrame &f : line_->line().journal())
+        if (f.address == 0xFF) ++probes;
+    QCOMPARE(probes, 3);  // three cycles, one speed probe each
+}
+
+QTEST_MAIN(TestDiscovery)
+#include "tst_app_discovery.moc"
