@@ -91,7 +91,7 @@ int main(int argc, char **argv) {
             const double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
             cpuShare = 100.0 * (cpuSeconds() - cpuStart) / wall;
             rssMb = residentMb();
-            main.stopPolling(false);
+            main.session().stopPolling(false);
             QApplication::exit(0);  // quit() would close the window and ask to confirm
         });
     });

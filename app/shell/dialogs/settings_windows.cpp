@@ -14,11 +14,28 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "io5309.h"
+#include "shell/services/library_config.h"
+#include "shell/services/menu_host.h"
+#include "shell/services/menu_items.h"
 #include "shell/services/services.h"
 #include "shell/services/settings.h"
 
 namespace pw {
+
+SettingsWindows::SettingsWindows(Services &s, MenuHost &host)
+    : io_(std::make_unique<DllConfigDialog>(host.dialogParent())),
+      ports_(std::make_unique<UsedComPortDialog>(host.dialogParent())) {
+    attach(host, item::DllConfig, io_.get(), [&s, w = io_.get()] {
+        s.ui.place(w, Placement::Standard);
+        w->exec();
+    }, QStringLiteral("Вести лог ошибок и прочитанных пакетов"));
+    attach(host, item::UsedPorts, ports_.get(), [&s, w = ports_.get()] {
+        s.ui.place(w, Placement::Standard);
+        w->exec();
+    });
+}
+
+SettingsWindows::~SettingsWindows() = default;
 
 // ---- TfmmDllConfig ----
 
@@ -61,8 +78,8 @@ void DllConfigDialog::save() {
     const double v = std::trunc(delay_->value());
     int32_t delay = v >= 2147483647.0 ? 2147483647 : v <= 0 ? 0 : static_cast<int32_t>(v);
     int32_t log = log_->isChecked() ? 1 : 0;
-    xSetDLLConfig(0, &delay);
-    xSetDLLConfig(1, &log);
+    setExchangePause(delay);
+    setExchangeLog(log != 0);
     Settings::setIODelay(delay);
     Settings::setEnableLog(log);
 }

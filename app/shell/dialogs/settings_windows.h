@@ -2,10 +2,13 @@
 //  - TfmmDllConfig "Параметры IO": exchange pause and log switch;
 //  - TfmUsedComPort "COM Порты" (with the Linux port table):
 //    which of COM1..COM10 the library may open, and the device path of each.
+// SettingsWindows creates both once and attaches them to their menu items,
+// as every subsystem does. Main thread only.
 #pragma once
 
 #include <QDialog>
 #include <QStringList>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -13,6 +16,9 @@ class QDoubleSpinBox;
 class QPushButton;
 
 namespace pw {
+
+struct Services;
+class MenuHost;
 
 class DllConfigDialog : public QDialog {
     Q_OBJECT
@@ -58,6 +64,20 @@ private:
     QCheckBox *boxes_[10];
     QComboBox *paths_[10];
     QPushButton *toggle_;
+};
+
+// The shell's settings windows, attached to "Параметры IO" and
+// "Используемые COM порты".
+class SettingsWindows {
+public:
+    SettingsWindows(Services &services, MenuHost &host);
+    ~SettingsWindows();
+    DllConfigDialog *ioWindow() const { return io_.get(); }
+    UsedComPortDialog *portsWindow() const { return ports_.get(); }
+
+private:
+    std::unique_ptr<DllConfigDialog> io_;
+    std::unique_ptr<UsedComPortDialog> ports_;
 };
 
 }  // namespace pw

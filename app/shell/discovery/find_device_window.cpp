@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "shell/services/services.h"
+#include "shell/services/device_checks.h"
 #include "shell/services/settings.h"
 #include "shell/services/text.h"
 

@@ -7,6 +7,7 @@
 #include "devsim/line.h"
 #include "devsim/profile.h"
 #include "io5309.h"
+#include "shell/services/library_config.h"
 #include "shell/services/services.h"
 #include "shell/services/settings.h"
 
@@ -41,8 +42,7 @@ bool enterDemoMode(DemoLine &line, QString *error) {
     services().demoMode = true;
     if (!line.start(error)) return false;
     services().demoLinePath = line.slavePath();
-    const QByteArray path = QFile::encodeName(line.slavePath());
-    comSetPortPath(1, path.constData());
+    setPortPath(1, line.slavePath());
     return true;
 }
 

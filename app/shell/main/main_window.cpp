@@ -15,13 +15,14 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "shell/discovery/find_device_window.h"
 #include "shell/main/about_box.h"
 #include "shell/main/command_line.h"
-#include "shell/dialogs/settings_windows.h"
-#include "shell/services/device_checks.h"
-#include "shell/discovery/find_device_window.h"
 #include "shell/measurement/measurement_pages.h"
+#include "shell/services/device_checks.h"
+#include "shell/services/library_config.h"
 #include "shell/services/links.h"
+#include "shell/services/menu_items.h"
 #include "shell/services/services.h"
 #include "shell/services/settings.h"
 
@@ -90,6 +91,7 @@ MainWindow::MainWindow(Services &services, QWidget *parent) : QMainWindow(parent
     pages_ = new MeasurementPages(central);
     stack_->addWidget(pages_);
     connect(pages_, &MeasurementPages::aboutRequested, this, &MainWindow::showAbout);
+    observeSession();
 
     buildCanalMenu();
     buildAddressMenus();
@@ -126,7 +128,7 @@ MainWindow::MainWindow(Services &services, QWidget *parent) : QMainWindow(parent
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
-    poller_.stop();
+    session_.stopPolling(false);
 }
 
 QString MainWindow::laterItemHint() { return QStringLiteral("Функция будет доступна в следующей версии"); }
@@ -240,12 +242,8 @@ void MainWindow::buildPortMenu() {
     QAction *work = addAction(portMenu_, "MenuWorkPort", QStringLiteral("Рабочий порт"),
                               QStringLiteral("Установить номер активного порта"));
     connect(work, &QAction::triggered, this, [&cmd] { cmd.chooseWorkingPort(); });
-    QAction *used = addAction(portMenu_, "MenuUsedPorts", QStringLiteral("Используемые COM порты"));
-    connect(used, &QAction::triggered, this, [this] {
-        if (!usedPorts_) return;
-        s_.ui.place(usedPorts_, Placement::Standard);
-        usedPorts_->exec();
-    });
+    // Its window attaches itself (the shell's settings windows).
+    addAction(portMenu_, item::UsedPorts, QStringLiteral("Используемые COM порты"))->setEnabled(false);
     QAction *timeOut = addAction(portMenu_, "MenuTimeOut", QStringLiteral("Тайм-аут приема"),
                                  QStringLiteral("Дополнительный тайм-аут (ms)"));
     connect(timeOut, &QAction::triggered, this, [&cmd] { cmd.setReceiveTimeOut(); });
@@ -359,15 +357,15 @@ void MainWindow::buildConfigMenu() {
     QAction *writeTU = addAction(build, "CfgWriteTU", QStringLiteral("Протоколирование TC и TУ"),
                                  QStringLiteral("Запись файла протокола состояния TC и ТУ"));
     writeTU->setCheckable(true);
-    connect(writeTU, &QAction::toggled, this, [](bool on) { Settings::setWriteTU(on); });
-
-    QAction *io = addAction(configMenu_, "MenuDllConfig", QStringLiteral("Параметры IO"),
-                            QStringLiteral("Вести лог ошибок и прочитанных пакетов"));
-    connect(io, &QAction::triggered, this, [this] {
-        if (!dllConfig_) return;
-        s_.ui.place(dllConfig_, Placement::Standard);
-        dllConfig_->exec();
+    connect(writeTU, &QAction::toggled, this, [this](bool on) {
+        Settings::setWriteTU(on);
+        session_.setWriteTU(on);
     });
+
+    // Its window attaches itself (the shell's settings windows).
+    addAction(configMenu_, item::DllConfig, QStringLiteral("Параметры IO"),
+              QStringLiteral("Вести лог ошибок и прочитанных пакетов"))
+        ->setEnabled(false);
     addCommandButton("MSetPW", QStringLiteral("Настройка"), QStringLiteral("Конфигурация программы"), configMenu_);
 }
 
@@ -443,6 +441,7 @@ void MainWindow::buildDirectButtons() {
                                     {"MOpMonitor", "Монитор", "Статистика коммуникационного порта"}};
     for (const auto &b : later) {
         QToolButton *button = addCommandButton(b[0], QString::fromUtf8(b[1]), laterItemHint());
+        button->setProperty("itemHint", QString::fromUtf8(b[2]));  // given back by attach()
         button->setEnabled(false);
     }
 }
@@ -570,7 +569,7 @@ void MainWindow::closeEvent(QCloseEvent *event) {
     }
     Settings::setLastAddress(s_.ui.rememberedAddress());
     repaint();
-    stopPolling(false);
+    session_.stopPolling(false);
     repaint();
     event->accept();
 }

@@ -1,19 +1,20 @@
 // TfmMain, the main window: the command button row with its menus, the
 // progress label, the start panel and the measurement pages, the
 // four-panel status line, the creation and first-show order, closing and
-// Escape. It owns the sensor list and the measurement polling (its
-// commands are in main_window_polling.cpp) and opens device discovery.
-// Menu items whose windows are not written yet are present and disabled
-// (laterItemHint()).
+// Escape. It owns the measurement session and observes it (its commands
+// are in main_window_polling.cpp) and opens device discovery. As the
+// MenuHost it lends its items to the subsystems, which attach themselves;
+// an item nobody attached stays disabled (laterItemHint()).
+//
+// Main thread only.
 #pragma once
 
 #include <QHash>
 #include <QMainWindow>
 
+#include "shell/measurement/measurement_session.h"
 #include "shell/services/interfaces.h"
-#include "shell/measurement/measurement_poller.h"
-#include "shell/measurement/measurement_record.h"
-#include "shell/measurement/sensor_list.h"
+#include "shell/services/menu_host.h"
 
 class QAction;
 class QActionGroup;
@@ -27,20 +28,14 @@ class QGridLayout;
 namespace pw {
 
 struct Services;
-class DllConfigDialog;
-class UsedComPortDialog;
 class MeasurementPages;
 class FindDeviceWindow;
 
-class MainWindow : public QMainWindow, public ShellView, public PollingControl {
+class MainWindow : public QMainWindow, public ShellView, public MenuHost {
     Q_OBJECT
 public:
     explicit MainWindow(Services &services, QWidget *parent = nullptr);
     ~MainWindow() override;
-
-    // The long-lived windows this window opens (created by the program entry).
-    void setDllConfigWindow(DllConfigDialog *w) { dllConfig_ = w; }
-    void setUsedPortsWindow(UsedComPortDialog *w) { usedPorts_ = w; }
 
     // ---- ShellView ----
     void setStatusText(int panel, const QString &text, const QColor &color) override;
@@ -50,18 +45,17 @@ public:
     QRect mainFrame() const override;
     QWidget *dialogParent() override { return this; }
 
-    // ---- PollingControl ----
-    // Stops the polling ("Данные" or a command that pauses it); false when
-    // it was not running.
-    bool stopPolling(bool clearDisplay) override;
-    // Starts (or resumes) polling the listed sensors; nothing when the list is empty.
-    void startPolling() override;
-    void clearSensors() override;
-    bool isPolling() const override { return pollingActive_; }
+    // ---- MenuHost ----
+    QAction *menuItem(const char *objectName) const override { return action(QLatin1String(objectName)); }
+    QToolButton *commandButton(const char *objectName) const override {
+        return buttons_.value(QLatin1String(objectName));
+    }
 
     // ---- sensors and polling ----
-    SensorList &sensors() { return sensors_; }
-    MeasurementPoller &poller() { return poller_; }
+    // The session is the program's PollingControl.
+    MeasurementSession &session() { return session_; }
+    const SensorList &sensors() const { return session_.sensors(); }
+    bool isPolling() const { return session_.isPolling(); }
     // "Данные".
     void toggleData();
     // "Задать датчик", "Удалить датчик", "Удалить все датчики".
@@ -78,7 +72,7 @@ public:
     // measurement request. False when polling does not run: the caller
     // then sends the clear itself.
     bool requestRegisterClear(uint16_t address, uint8_t code);
-    bool switchedOn() const { return switchedOn_; }
+    bool switchedOn() const { return session_.switchedOn(); }
     MeasurementPages *pages() const { return pages_; }
     // "Поиск устройств".
     void findDevicesCommand();
@@ -94,7 +88,6 @@ public:
     // row: at its end, or before the button named `before`.
     QToolButton *addCommandButton(const QString &objectName, const QString &caption, const QString &hint,
                                   QMenu *menu = nullptr, const QString &before = QString());
-    QToolButton *commandButton(const QString &objectName) const { return buttons_.value(objectName); }
     QMenu *canalMenu() const { return canalMenu_; }    // MPopupCanal
     QMenu *portMenu() const { return portMenu_; }      // MPopupPort
     QMenu *configMenu() const { return configMenu_; }  // MPopupConfig
@@ -121,10 +114,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void showMeasurement(const MeasurementRecord &record, const SensorType &identity);
-    void showReadStatus(uint16_t address, bool ok);
-
-private:
+    void observeSession();
+    void showPolling(bool on, bool clearDisplay);
     QAction *addAction(QMenu *menu, const QString &objectName, const QString &text, const QString &hint = QString());
     // An item whose window belongs to a later part of the program.
     QAction *addLaterAction(QMenu *menu, const QString &objectName, const QString &text);
@@ -147,8 +138,6 @@ private:
     void askNumberSetting(const char *which);
 
     Services &s_;
-    DllConfigDialog *dllConfig_ = nullptr;
-    UsedComPortDialog *usedPorts_ = nullptr;
 
     // The command buttons in two rows, so every caption fits the fixed width.
     QGridLayout *buttonGrid_ = nullptr;
@@ -170,10 +159,7 @@ private:
     QString windowHint_;
     bool firstShowDone_ = false;
 
-    SensorList sensors_;
-    MeasurementPoller poller_{sensors_};
-    bool switchedOn_ = false;     // set by "Данные", cleared when "Данные" stops
-    bool pollingActive_ = false;
+    MeasurementSession session_;
 };
 
 }  // namespace pw

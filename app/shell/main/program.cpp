@@ -26,8 +26,7 @@ void setApplicationNames() {
 
 void runWindows(QApplication &app, const std::function<void(MainWindow &)> &started) {
     try {
-        // 2. The windows, each once. (The windows of the later subsystems
-        //    are added here, in their creation order, as they come.)
+        // 2. The windows, each once.
         Services &s = services();
         WidgetBackend backend;
         SystemBeeper beeper;
@@ -36,11 +35,10 @@ void runWindows(QApplication &app, const std::function<void(MainWindow &)> &star
         {
             MainWindow main(s);
             s.setView(&main);
-            s.canal.setPolling(&main);
-            DllConfigDialog dllConfig(&main);
-            UsedComPortDialog usedPorts(&main);
-            main.setDllConfigWindow(&dllConfig);
-            main.setUsedPortsWindow(&usedPorts);
+            s.setPolling(&main.session());
+            // The subsystems, each once, after their parent the main
+            // window (so they go before it).
+            SettingsWindows settingsWindows(s, main);
 
             // 3. The message loop until the main window closes. The window
             //    is centred on the screen.
@@ -55,7 +53,7 @@ void runWindows(QApplication &app, const std::function<void(MainWindow &)> &star
 
             // The working canal is closed as the main window goes away.
             s.canal.close();
-            s.canal.setPolling(nullptr);
+            s.setPolling(nullptr);
             s.setView(nullptr);
         }
         s.ui.setBackend(nullptr);

@@ -50,11 +50,6 @@ NetworkTotals networkTotals(const MeasurementRecord &r) {
 
 namespace {
 
-QString bitsLsbFirst(uint32_t value, int count) {
-    QString s;
-    for (int i = 0; i < count; ++i) s.append(value & (1u << i) ? u'1' : u'0');
-    return s;
-}
 QString bitsMsbFirst(uint8_t value) {
     QString s;
     for (int i = 7; i >= 0; --i) s.append(value & (1u << i) ? u'1' : u'0');

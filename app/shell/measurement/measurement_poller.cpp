@@ -3,11 +3,11 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
 #include "shell/services/clock.h"
-#include "shell/services/settings.h"
 
 namespace pw {
 namespace {
@@ -17,10 +17,12 @@ constexpr uint32_t kStartPauseMs = 100;   // before the first pass
 constexpr uint32_t kHandoverPauseMs = 50; // after each reading handed over
 
 // The polling thread asks for the real-time class so that the line timing
-// does not suffer from the window; refused, it goes on quietly.
+// does not suffer from the window; refused, it goes on quietly. The lowest
+// real-time priority is enough to come before ordinary threads and leaves
+// every system thread above it.
 void raisePriority() {
     sched_param p{};
-    p.sched_priority = sched_get_priority_max(SCHED_FIFO);
+    p.sched_priority = sched_get_priority_min(SCHED_FIFO);
     (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &p);
 }
 
@@ -62,7 +64,7 @@ bool MeasurementPoller::stop() {
     return true;
 }
 
-void MeasurementPoller::setInterval(uint32_t intervalMs) { interval_ = intervalMs; }
+void MeasurementPoller::setInterval(uint32_t intervalMs) { interval_ = std::max(intervalMs, kMinIntervalMs); }
 
 bool MeasurementPoller::waitStop(uint32_t milliseconds) {
     std::unique_lock<std::mutex> lock(stopMutex_);
@@ -88,7 +90,7 @@ void MeasurementPoller::dropPendingClear() {
 
 void MeasurementPoller::run(uint32_t intervalMs) {
     raisePriority();
-    interval_ = intervalMs;
+    setInterval(intervalMs);
     if (waitStop(clock::wait(kStartPauseMs))) return;
     for (;;) {
         if (sensors_.empty()) {
@@ -96,7 +98,7 @@ void MeasurementPoller::run(uint32_t intervalMs) {
             continue;
         }
         for (int slot = 0; slot < SensorList::kSlots; ++slot) {
-            const std::optional<Sensor> sensor = sensors_.takeForRequest(slot, Settings::readDataMask());
+            const std::optional<Sensor> sensor = sensors_.takeForRequest(slot, readDataMask_);
             if (!sensor) continue;
             MeasurementRecord record;
             const bool ok = readSensor(*sensor, record);
@@ -131,7 +133,7 @@ bool MeasurementPoller::readSensor(const Sensor &sensor, MeasurementRecord &reco
     }
     if (!ok) return false;
     record = fillMeasurementRecord(reply.data(), size, mask);
-    if (Settings::writeTU()) tuTcLog_.record(sensor.address, record);
+    if (writeTU_) tuTcLog_.record(sensor.address, record);
     return true;
 }
 

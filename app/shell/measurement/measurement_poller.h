@@ -47,8 +47,13 @@ public:
     // did not run.
     bool stop();
     bool running() const { return thread_.joinable(); }
-    // The live interval (takes effect at the next wait).
+    // The live interval (takes effect at the next wait); never below kMinIntervalMs.
     void setInterval(uint32_t intervalMs);
+    static constexpr uint32_t kMinIntervalMs = 10;
+    // ReadDataMask and WriteTU as the session last read them: the polling
+    // thread never opens the settings store.
+    void setReadDataMask(uint16_t mask) { readDataMask_ = mask; }
+    void setWriteTU(bool on) { writeTU_ = on; }
 
     // Queues a clear request for the next request to that sensor. Only while
     // polling runs (otherwise nothing would carry it): false when it does
@@ -74,6 +79,8 @@ private:
     StatisticsReceiver statistics_;
     StatusReceiver status_;
     std::atomic<uint32_t> interval_{500};
+    std::atomic<uint16_t> readDataMask_{0};
+    std::atomic<bool> writeTU_{false};
 
     std::mutex stopMutex_;
     std::condition_variable stopEvent_;

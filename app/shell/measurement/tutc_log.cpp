@@ -13,11 +13,6 @@
 namespace pw {
 namespace {
 
-QString bitsLsbFirst(uint32_t value, int count) {
-    QString s;
-    for (int i = 0; i < count; ++i) s.append(value & (1u << i) ? u'1' : u'0');
-    return s;
-}
 
 SysTime localNow() {
     const QDateTime now = QDateTime::currentDateTime();

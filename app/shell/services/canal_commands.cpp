@@ -9,7 +9,8 @@
 
 namespace pw {
 
-CanalCommands::CanalCommands(Ui &ui, WorkingCanal &canal) : ui_(ui), canal_(canal) {}
+CanalCommands::CanalCommands(Ui &ui, WorkingCanal &canal, PollingControl &polling)
+    : ui_(ui), canal_(canal), polling_(polling) {}
 
 void CanalCommands::changed() {
     if (menuChanged_) menuChanged_();
@@ -79,7 +80,7 @@ bool CanalCommands::openPort(uint32_t port) {
 void CanalCommands::setPortSpeed() {
     const uint32_t speed = ui_.askSpeed(QStringLiteral("Установить скорость COM порта"));
     if (speed == 0) return;
-    canal_.polling().stopPolling(false);
+    polling_.stopPolling(false);
     if (comSetSpeed(canal_.handle(), speed) == 1) {
         Settings::setComPortSpeedA(static_cast<int32_t>(speed));
         canal_.showCanalState();
@@ -90,7 +91,7 @@ void CanalCommands::setPortSpeed() {
 
 void CanalCommands::setDeviceSpeed() {
     if (!canal_.requireCanal()) return;
-    PollingPause pause(canal_.polling());
+    PollingPause pause(polling_);
     const PortHandle h = canal_.handle();
     if (comCheckDevice(h) != 1) {
         const char *name = comGetPortName(h);

@@ -10,11 +10,12 @@
 namespace pw {
 
 class Ui;
+class PollingControl;
 class WorkingCanal;
 
 class CanalCommands {
 public:
-    CanalCommands(Ui &ui, WorkingCanal &canal);
+    CanalCommands(Ui &ui, WorkingCanal &canal, PollingControl &polling);
 
     // Called after every handler that may have changed the menu state.
     void setMenuChanged(std::function<void()> callback) { menuChanged_ = std::move(callback); }
@@ -44,6 +45,7 @@ private:
 
     Ui &ui_;
     WorkingCanal &canal_;
+    PollingControl &polling_;
     std::function<void()> menuChanged_;
 };
 

@@ -13,6 +13,7 @@
 namespace pw {
 
 class Ui;
+struct DeviceInfoView;
 
 // ipcGetType; no answer -> the no-answer message; a ModelNumber other than
 // 0x17 and 0x18 -> "Устройство модели %X-%02X данную функцию не
@@ -34,7 +35,12 @@ bool setCanalSpeed(PortHandle canal, uint32_t speed);
 // The device information window (TfmDeviceType) for a canal and an address.
 void showDeviceType(PortHandle canal, uint16_t address);
 
-// The Ui these use (the process's services unless a test sets another).
+// The device information window's content from kvGetType's result:
+// kind 0x5309 (transducer branch of SensorType) or 0x7300 (module branch).
+DeviceInfoView deviceInfoView(uint32_t kind, const uint8_t record[32]);
+
+// The Ui these report through: the services install theirs once at start;
+// a test may install another.
 void setDeviceChecksUi(Ui *ui);
 
 }  // namespace pw

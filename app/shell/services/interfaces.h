@@ -1,6 +1,8 @@
-// The seams between the shell's services and the windows that know more:
-// the main window implements ShellView and PollingControl, app/network
-// implements NetworkService. Tests put doubles in their place.
+// The seams between the shell's services and the parts that know more:
+// the main window implements ShellView, the measurement session
+// PollingControl, the working canal CanalGate, app/network NetworkService.
+// Tests put doubles in their place. Main thread only, except
+// CanalGate::handle().
 #pragma once
 
 #include <QColor>
@@ -42,8 +44,19 @@ public:
     virtual void beep(int hz, int ms) = 0;
 };
 
-// The measurement polling of the main window (not written yet).
-// Until the main window provides it, the null object below stands in.
+// What the prompts need of the working canal: whether one is open (with
+// its message when not), and its handle.
+class CanalGate {
+public:
+    virtual ~CanalGate() = default;
+    // True when a working canal is open; otherwise its one message and false.
+    virtual bool requireCanal() = 0;
+    // Any thread.
+    virtual PortHandle handle() const = 0;
+};
+
+// The measurement polling (the measurement session implements it). Until
+// one is installed, the null object below stands in.
 class PollingControl {
 public:
     virtual ~PollingControl() = default;
@@ -62,6 +75,21 @@ public:
     void startPolling() override {}
     void clearSensors() override {}
     bool isPolling() const override { return false; }
+};
+
+// The one PollingControl the services hand out: it forwards to the
+// installed polling, or to the null object while none is.
+class PollingSeam : public PollingControl {
+public:
+    void setTarget(PollingControl *target) { target_ = target ? target : &null_; }
+    bool stopPolling(bool clearDisplay) override { return target_->stopPolling(clearDisplay); }
+    void startPolling() override { target_->startPolling(); }
+    void clearSensors() override { target_->clearSensors(); }
+    bool isPolling() const override { return target_->isPolling(); }
+
+private:
+    NullPolling null_;
+    PollingControl *target_ = &null_;
 };
 
 // Pauses the polling for a command and resumes it when it ran (the

@@ -1,12 +1,13 @@
 // The services every window uses, in one place: settings (Settings, static),
 // messages and prompts (Ui), the working canal and its menu handlers, the
-// polling seam, the network seam, the library settings. This part of the
-// shell knows no window of another subsystem; app/config, app/journals,
-// app/modules, app/network and app/factory link it and call services().
+// polling seam, the network seam. This part of the shell knows no window of
+// another subsystem; app/config, app/journals, app/modules, app/network and
+// app/factory link it. Windows take `Services &` in their constructor; the
+// global services() is for the program entry and the tests.
 //
-// The program entry fills in the real backend, view and beeper; tests use
-// ScriptedBackend and their own view. Main thread only, except
-// services().canal.handle().
+// The program entry fills in the real backend, view, beeper and polling;
+// tests use ScriptedBackend and their own doubles. Main thread only, except
+// canal.handle().
 #pragma once
 
 #include <QString>
@@ -36,6 +37,10 @@ private:
 struct Services {
     Services();
     Ui ui;
+    // The measurement polling every command pauses; never null (a null
+    // object until setPolling installs one).
+    PollingSeam pollingSeam;
+    PollingControl *polling = &pollingSeam;
     UnavailableNetwork unavailableNetwork;
     WorkingCanal canal;
     CanalCommands canalCommands;
@@ -49,25 +54,14 @@ struct Services {
     void setView(ShellView *view);
     // app/network installs its service here; null restores the stand-in.
     void setNetwork(NetworkService *network);
+    // The measurement session installs itself here; null restores the null object.
+    void setPolling(PollingControl *target) { pollingSeam.setTarget(target); }
 };
 
 Services &services();
 
 // The factory mode query.
 inline bool factoryMode() { return services().factoryMode; }
-
-// ---- the library settings ----
-
-// $XDG_STATE_HOME/phasewarden/io5309.log (~/.local/state when unset); the
-// folder is created with mode 0700.
-QString exchangeLogPath();
-// Selector 5: the ten UseCOM flags.
-void pushUsablePorts();
-// Selectors 0, 1, 4 and 3: IODelay, EnableLog, the log path, 60 ms.
-void pushLibrarySettings();
-// PortPath1..10 into the library's port table (empty = the default; in
-// demo mode an empty PortPath1 maps COM1 to the demo line).
-void pushPortPaths();
 
 // The speaker (QApplication::beep; the frequency and length are not
 // available on Linux).

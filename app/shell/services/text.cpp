@@ -4,6 +4,12 @@
 
 namespace pw {
 
+QString bitsLsbFirst(uint32_t value, int count) {
+    QString s;
+    for (int i = 0; i < count; ++i) s.append(value & (1u << i) ? u'1' : u'0');
+    return s;
+}
+
 QString hex2(uint32_t value) { return QString("%1").arg(value, 2, 16, QChar('0')).toUpper(); }
 QString hex4(uint32_t value) { return QString("%1").arg(value, 4, 16, QChar('0')).toUpper(); }
 

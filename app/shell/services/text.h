@@ -19,6 +19,9 @@ QString hex4(uint32_t value);
 // Anything else does not convert.
 std::optional<int32_t> convertHex(const QString &text);
 
+// "0110...": the low `count` bits of a value, bit 0 first.
+QString bitsLsbFirst(uint32_t value, int count);
+
 // Input kinds of a value field.
 enum class InputKind { Any = 0, Hex = 1, DigitsDot = 2, Unsigned = 4 };
 bool inputAccepted(InputKind kind, const QString &text);

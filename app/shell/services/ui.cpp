@@ -9,7 +9,6 @@
 #include "io5309.h"
 #include "shell/services/messages.h"
 #include "shell/services/settings.h"
-#include "shell/services/working_canal.h"
 
 namespace pw {
 
@@ -310,57 +309,6 @@ void Ui::place(QWidget *window, Placement placement) const {
     const QRect frame = view_->mainFrame();
     if (frame.isNull()) return;
     window->move(dialogPosition(frame, window->frameGeometry().size(), placement));
-}
-
-// ---- device information ----
-
-DeviceInfoView deviceInfoView(uint32_t kind, const uint8_t record[32]) {
-    DeviceInfoView v;
-    auto dec = [](uint32_t x) { return QString::number(x); };
-    if (kind == 0x5309) {
-        SensorType t;
-        static_assert(sizeof(SensorType) == 32, "SensorType is 32 bytes");
-        std::memcpy(&t, record, sizeof t);
-        v.transducer = true;
-        v.caption = QStringLiteral("Измерительный цифровой преобразователь серии 5309");
-        v.fields = {
-            {"Model", hex4(t.Model)},
-            {"ModelNumber", hex2(t.ModelNumber)},
-            {"ModelRevision", QString("%1.%2").arg(t.Version).arg(t.Revision)},
-            {"CurveIsYes", t.CurveIsYes == 1 ? QStringLiteral("Да") : QStringLiteral("Нет")},
-            {"SoftVersion", dec(t.SoftVersion)},
-            {"SerialNumber", dec(t.SerialNumber)},
-            {"PowerVoltage", dec(t.PowerVoltage)},
-            {"InputVoltage", dec(t.InputVoltage)},
-            {"InputCurrent", dec(t.InputCurrent)},
-            {"AnalogCurrent", dec(t.AnalogCurrent)},
-            {"StatusCount", dec(t.StatusCount)},
-            {"CountPhase", dec(t.CountPhase)},
-            {"CountProc", dec(t.CountProc)},
-            {"CountTC", dec(t.CountTC)},
-            {"CountTU", dec(t.CountTU)},
-            {"CountAI", dec(t.CountAI)},
-            {"ImpKWh", dec(t.ImpKWh)},
-            {"SubModType", dec(t.SubModType)},
-        };
-    } else {
-        const uint32_t type = static_cast<uint32_t>(record[0] | record[1] << 8);
-        v.transducer = false;
-        v.caption = QStringLiteral("Устройство сопряжения с объектом модели VX") + hex4(type);
-        v.fields = {
-            {"vxModel", hex4(type)},
-            {"vxHardVersion", dec(record[2])},
-            {"vxSoftVersion", dec(record[3])},
-            {"vxSerialNumber", dec(static_cast<uint32_t>(record[4] | record[5] << 8))},
-            {"vxAmountDIn", dec(record[6])},
-            {"vxAmountAIn", dec(record[7])},
-            {"vxAmountDOut", dec(record[8])},
-            {"vxAmountAOut", dec(record[9])},
-            {"vxAmountDCount", dec(record[10])},
-            {"vxPort", QString("%1/%2").arg(record[11]).arg(record[12])},
-        };
-    }
-    return v;
 }
 
 }  // namespace pw

@@ -27,8 +27,6 @@ class QWidget;
 
 namespace pw {
 
-class WorkingCanal;
-
 enum class MessageKind { Error, Info };
 
 // What the value prompt TGetData shows.
@@ -115,7 +113,7 @@ public:
     void setBackend(UiBackend *backend) { backend_ = backend; }
     void setView(ShellView *view);
     void setBeeper(Beeper *beeper) { beeper_ = beeper; }
-    void setCanal(WorkingCanal *canal) { canal_ = canal; }
+    void setCanal(CanalGate *canal) { canal_ = canal; }
     UiBackend *backend() const { return backend_; }
     ShellView *view() const { return view_; }
 
@@ -193,7 +191,7 @@ private:
     UiBackend *backend_ = nullptr;
     ShellView *view_ = nullptr;
     Beeper *beeper_ = nullptr;
-    WorkingCanal *canal_ = nullptr;
+    CanalGate *canal_ = nullptr;
 
     uint16_t remembered_ = 1;
     bool addressKnown_ = false;
@@ -206,8 +204,5 @@ private:
     int alertGeneration_ = 0;
 };
 
-// Builds the device information window's content from kvGetType's result:
-// kind 0x5309 (transducer branch of SensorType) or 0x7300 (module branch).
-DeviceInfoView deviceInfoView(uint32_t kind, const uint8_t record[32]);
 
 }  // namespace pw

@@ -9,12 +9,11 @@
 
 namespace pw {
 
-WorkingCanal::WorkingCanal(Ui &ui, ShellView *view, PollingControl *polling, NetworkService *network)
-    : ui_(ui), view_(view), polling_(polling ? polling : &nullPolling_), network_(network) {}
+WorkingCanal::WorkingCanal(Ui &ui, ShellView *view, PollingControl &polling, NetworkService *network)
+    : ui_(ui), view_(view), polling_(polling), network_(network) {}
 
 WorkingCanal::~WorkingCanal() = default;
 
-void WorkingCanal::setPolling(PollingControl *polling) { polling_ = polling ? polling : &nullPolling_; }
 void WorkingCanal::setNetwork(NetworkService *network) { network_ = network; }
 
 void WorkingCanal::loadMenuFromSettings() {
@@ -65,8 +64,8 @@ QString WorkingCanal::pipePath(const QString &serverName) {
 
 bool WorkingCanal::reopen() {
     // 1. Polling stopped, display cleared, sensor list emptied.
-    polling_->stopPolling(true);
-    polling_->clearSensors();
+    polling_.stopPolling(true);
+    polling_.clearSensors();
     // 2.
     close();
     // 3.

@@ -30,18 +30,17 @@ struct CanalMenuState {
     bool portItemsEnabled() const { return !client; }
 };
 
-class WorkingCanal {
+class WorkingCanal : public CanalGate {
 public:
-    WorkingCanal(Ui &ui, ShellView *view, PollingControl *polling, NetworkService *network);
-    ~WorkingCanal();
+    // polling: the services' seam, stopped and emptied before every reopen.
+    WorkingCanal(Ui &ui, ShellView *view, PollingControl &polling, NetworkService *network);
+    ~WorkingCanal() override;
 
     void setView(ShellView *view) { view_ = view; }
-    void setPolling(PollingControl *polling);
     void setNetwork(NetworkService *network);
-    PollingControl &polling() const { return *polling_; }
     NetworkService &network() const { return *network_; }
 
-    PortHandle handle() const { return handle_.load(); }
+    PortHandle handle() const override { return handle_.load(); }
     bool isOpen() const { return handle() != IO5309_INVALID_HANDLE; }
 
     CanalMenuState &menu() { return menu_; }
@@ -51,7 +50,7 @@ public:
 
     // True when a working canal is open; otherwise the error message
     // "В системе нет активных каналов связи" and false.
-    bool requireCanal();
+    bool requireCanal() override;
 
     // comOpenDevice; after a successful open of a non-network canal with a
     // TimeOutConstant other than 0, comSetTimeOutConstant(handle,
@@ -89,9 +88,8 @@ public:
 private:
     Ui &ui_;
     ShellView *view_;
-    PollingControl *polling_;
+    PollingControl &polling_;
     NetworkService *network_;
-    NullPolling nullPolling_;
     CanalMenuState menu_;
     std::atomic<PortHandle> handle_{IO5309_INVALID_HANDLE};
     int lastErrno_ = 0;

@@ -104,7 +104,7 @@ public:
         s.ui.setBackend(&backend);
         s.ui.setBeeper(&beeper);
         s.setView(&view);
-        s.canal.setPolling(&polling);
+        s.setPolling(&polling);
         s.setNetwork(nullptr);
         reset();
     }
@@ -114,7 +114,7 @@ public:
         s.ui.setBackend(nullptr);
         s.ui.setBeeper(nullptr);
         s.setView(nullptr);
-        s.canal.setPolling(nullptr);
+        s.setPolling(nullptr);
         Waits::uninstall();
     }
     void reset() {

@@ -10,6 +10,8 @@
 #include <QTimer>
 
 #include "support/app_test_support.h"
+#include "shell/services/library_config.h"
+#include "shell/services/device_checks.h"
 #include "shell/dialogs/settings_windows.h"
 #include "shell/dialogs/dialogs.h"
 

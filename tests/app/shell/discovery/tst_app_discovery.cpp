@@ -144,7 +144,7 @@ void TestDiscovery::windowSearchesOffItsThreadAndOpensATransducer() {
     Settings::setMaxFindAddress(0x02);
     MainWindow main(services());
     services().setView(&main);
-    services().canal.setPolling(&main);
+    services().setPolling(&main.session());
     main.show();
     QCOMPARE(main.statusText(1), QString("DR-COM1:9600"));
     FindDeviceWindow &w = *main.findDeviceWindow();
@@ -169,10 +169,10 @@ void TestDiscovery::windowSearchesOffItsThreadAndOpensATransducer() {
     QCOMPARE(main.sensors().count(), 1);
     QVERIFY(services().canal.isOpen());
     QCOMPARE(main.statusText(2), QString("ПЦ 5309: 1"));
-    main.stopPolling(true);
+    main.session().stopPolling(true);
     services().canal.close();
     services().setView(&s_->view);
-    services().canal.setPolling(&s_->polling);
+    services().setPolling(&s_->polling);
 }
 
 void TestDiscovery::windowOpensAModuleAsItsDeviceInformation() {

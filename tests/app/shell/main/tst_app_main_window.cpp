@@ -45,7 +45,7 @@ void TestMainWindow::cleanup() {
     if (w_) {
         pw::services().canal.close();
         pw::services().setView(&s_->view);
-        pw::services().canal.setPolling(&s_->polling);
+        pw::services().setPolling(&s_->polling);
         w_.reset();
     }
     pw::services().demoLinePath.clear();
@@ -57,7 +57,7 @@ void TestMainWindow::cleanup() {
 std::unique_ptr<pw::MainWindow> TestMainWindow::makeWindow() {
     auto w = std::make_unique<pw::MainWindow>(pw::services());
     pw::services().setView(w.get());
-    pw::services().canal.setPolling(w.get());
+    pw::services().setPolling(&w->session());
     return w;
 }
 

@@ -44,15 +44,15 @@ void TestPolling::init() {
     Settings::setSleepRead(Settings::kMinSleepRead);
     w_ = std::make_unique<MainWindow>(services());
     services().setView(w_.get());
-    services().canal.setPolling(w_.get());
+    services().setPolling(&w_->session());
     w_->show();
 }
 
 void TestPolling::cleanup() {
-    w_->stopPolling(false);
+    w_->session().stopPolling(false);
     services().canal.close();
     services().setView(&s_->view);
-    services().canal.setPolling(&s_->polling);
+    services().setPolling(&s_->polling);
     w_.reset();
     services().demoLinePath.clear();
     s_.reset();
@@ -123,10 +123,10 @@ void TestPolling::stopIsPromptWithALongInterval() {
     QTRY_COMPARE_WITH_TIMEOUT(w_->statusText(3), QString("Чтение: Адрес 01 Ok"), 10000);
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(w_->stopPolling(true));
+    QVERIFY(w_->session().stopPolling(true));
     QVERIFY2(timer.elapsed() < 10000, "stop waited for the polling interval");
-    QVERIFY(!w_->poller().running());
-    QVERIFY(!w_->stopPolling(true));
+    QVERIFY(!w_->session().poller().running());
+    QVERIFY(!w_->session().stopPolling(true));
 }
 
 void TestPolling::clearRequestIsCarriedOnce() {
@@ -140,10 +140,10 @@ void TestPolling::clearRequestIsCarriedOnce() {
     clickData();
     QTRY_COMPARE_WITH_TIMEOUT(w_->statusText(3), QString("Чтение: Адрес 02 Ok"), 10000);
     QVERIFY(w_->requestRegisterClear(0x02, 2));
-    QTRY_VERIFY_WITH_TIMEOUT(!w_->poller().pendingClear(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!w_->session().poller().pendingClear(), 10000);
     line_->line().clearJournal();
     QTRY_VERIFY_WITH_TIMEOUT(measurementFrames().size() >= 6, 10000);
-    w_->stopPolling(true);
+    w_->session().stopPolling(true);
     int carried = 0;
     for (const devsim::ReceivedFrame &f : line_->line().journal()) {
         QCOMPARE(int(f.params[0] | f.params[1] << 8), 0x00C1);
@@ -155,8 +155,8 @@ void TestPolling::clearRequestIsCarriedOnce() {
     clickData();
     QTRY_VERIFY_WITH_TIMEOUT(w_->isPolling() && !measurementFrames().empty(), 10000);
     QVERIFY(w_->requestRegisterClear(0x02, 1));
-    QTRY_VERIFY_WITH_TIMEOUT(!w_->poller().pendingClear(), 10000);
-    w_->stopPolling(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!w_->session().poller().pendingClear(), 10000);
+    w_->session().stopPolling(true);
     std::vector<std::pair<int, int>> withClear;
     for (const devsim::ReceivedFrame &f : measurementFrames())
         if (f.params[8] != 0) withClear.emplace_back(f.address, f.params[8]);
@@ -199,7 +199,7 @@ void TestPolling::tuTcLogOnTheLine() {
     QTRY_VERIFY_WITH_TIMEOUT(!w_->pages()->text("FreqLabelV").isEmpty(), 10000);
     line_->line().clearJournal();
     QTRY_VERIFY_WITH_TIMEOUT(measurementFrames().size() >= 2, 10000);  // two more readings, same state
-    w_->stopPolling(true);
+    w_->session().stopPolling(true);
     QFile f(TuTcLog::filePath());
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QStringList lines = fromCp1251(f.readAll()).split("\r\n", Qt::SkipEmptyParts);

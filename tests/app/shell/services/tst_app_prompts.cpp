@@ -1,6 +1,7 @@
 // Messages, prompts, the progress stack, the input alert and placement
 // through the scripted backend, plus the naming tables and message texts.
 #include "support/app_test_support.h"
+#include "shell/services/device_checks.h"
 #include "shell/services/messages.h"
 #include "shell/services/text.h"
 
