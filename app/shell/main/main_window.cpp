@@ -605,6 +605,9 @@ void MainWindow::showHint(const QString &hint) {
 
 void MainWindow::setStatusText(int panel, const QString &text, const QColor &color) {
     if (panel < 0 || panel > 3) return;
+    // The same text in the same colour again (each reading's result) leaves
+    // the panel alone: a new style sheet re-polishes it.
+    if (panels_[panel]->text() == text && panels_[panel]->property("textColor").value<QColor>() == color) return;
     panels_[panel]->setText(text);
     panels_[panel]->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(color.name()));
     panels_[panel]->setProperty("textColor", color);
