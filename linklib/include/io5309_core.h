@@ -15,6 +15,10 @@
  *    the static error texts.
  *  - On the wire multi-byte values are little-endian, except the identity
  *    type code and the frame checksum (high byte first).
+ *  - Device addresses are passed as 16 bits, but only the low byte names
+ *    the device (255 = broadcast): the request's address field carries
+ *    that byte and a zero high byte, and so do the parameters of the
+ *    address change that name the addressed device.
  *
  * Families: com/port (canals), md (modem text), cmd/ipcCmdRun (command
  * core), err (error code), x (settings, conversions), sys (system queries).

@@ -57,7 +57,7 @@ int exchange(Canal &canal, uint16_t address, uint8_t command, const uint8_t *par
     uint8_t frame[IO5309_REQUEST_SIZE];
     buildRequest(frame, address, command, parameters);
     statSet(canal.stats.LastCommand, command);
-    statSet(canal.stats.LastAddress, address);
+    statSet(canal.stats.LastAddress, wireAddress(address));
 
     if (!sendRequest(canal, frame)) {
         if (const uint32_t pause = exchangePause()) sleepMs(pause);
