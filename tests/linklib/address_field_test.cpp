@@ -77,6 +77,9 @@ const Row kRows[] = {
      }},
 };
 
+// ctest names carry the printed parameter: the name, never its bytes.
+void PrintTo(const Row &row, std::ostream *os) { *os << row.name; }
+
 class AddressFieldOnLine : public pwtest::TransducerLine, public ::testing::WithParamInterface<Row> {
 protected:
     std::string devices() override { return "transducer 05 9600 model=0x17\nvx7301 06 9600\n"; }
