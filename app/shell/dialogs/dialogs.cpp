@@ -368,6 +368,12 @@ void WidgetBackend::showDeviceInfo(const DeviceInfoView &info) {
     run(deviceType_, Placement::Standard);
 }
 
+void WidgetBackend::captionedMessage(MessageKind kind, const QString &text, const QString &caption) {
+    message_->setMessage(kind, text);
+    message_->setWindowTitle(caption);
+    run(message_, Placement::Standard);
+}
+
 void WidgetBackend::systemMessage(const QString &text) {
     QMessageBox box(QMessageBox::NoIcon, QString(), text, QMessageBox::Ok, view_ ? view_->dialogParent() : nullptr);
     box.exec();

@@ -118,6 +118,7 @@ public:
     void showDeviceInfo(const DeviceInfoView &info) override;
     void systemMessage(const QString &text) override;
     void setView(ShellView *view) override { view_ = view; }
+    void captionedMessage(MessageKind kind, const QString &text, const QString &caption) override;
 
     MessageDialog *messageDialog() const { return message_; }
     YesNoDialog *yesNoDialog() const { return yesNo_; }
