@@ -23,6 +23,12 @@ namespace {
 // Filler streams need some speed even when the PC side set none.
 constexpr uint32_t kFallbackBaud = 9600;
 
+// Transmission time of n bytes at 10 bits per byte.
+std::chrono::nanoseconds byteTimes(size_t n, uint32_t baud)
+{
+    return std::chrono::nanoseconds(static_cast<int64_t>(n * 10'000'000'000ULL / baud));
+}
+
 bool isPerRequest(Fault kind)
 {
     return kind == Fault::Silence || kind == Fault::EndlessStream;
@@ -237,6 +243,11 @@ void Line::Impl::onFrame(const RequestBytes &bytes, const LineWriter &writer)
     applyFilters(frame.command, answers, faults);
     const Transmission t = planTransmission(bytes, answers, faults);
 
+    // On a paced line the request takes its own time on the wire: the
+    // devices hear its last byte 18 byte times after it left the PC, which
+    // the pseudo-terminal delivered at once.
+    if (pacing && baud && !writer.sleepUntil(frame.at + byteTimes(bytes.size(), baud)))
+        return;
     if (!writer.send(t.echo, 0))
         return;
     if (t.stream.count() > 0) {
