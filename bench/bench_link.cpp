@@ -15,11 +15,13 @@
 //   library, simulator ipcCmdRun against the simulated line: end to end,
 //                      the simulator's work included.
 // They take one exchange each in turn, the order reversed every turn, until
-// the time is spent. A rate is one over the median time of an exchange, a
-// ratio the ratio of two such medians; beside its target stand the lowest
-// and highest ratio of the run's ten consecutive blocks, to show how steady
-// it was. The calling thread's CPU time per exchange (median) is shown as
-// well: unlike the rates it does not count time spent waiting for a core.
+// the time is spent. A rate is one over the median time of an exchange.
+// The run is cut into ten blocks of consecutive turns; in each, a ratio is
+// the ratio of the two contenders' median times, and the figure is the
+// median of the ten, with the lowest and highest beside it to show how
+// steady the run was. The calling thread's CPU time per exchange (median)
+// is shown as well: unlike the rates it leaves out the time spent waiting
+// for a core.
 //
 // Each prints "name value target" lines.
 #include <fcntl.h>
@@ -191,24 +193,24 @@ void report(const std::string &name, double value, const std::string &target) {
 }
 
 // Ratio of the median times of two contenders (a faster b gives more than
-// 1), over the whole run and over each of its consecutive blocks.
+// 1) in each block of consecutive turns; the median of the blocks' ratios,
+// with the lowest and highest beside it.
 void reportRatio(const std::string &name, const Times &slow, const Times &fast, const char *target) {
     auto medianOf = [](const std::vector<double> &v, size_t from, size_t to) {
         return quantile(std::vector<double>(v.begin() + static_cast<long>(from), v.begin() + static_cast<long>(to)),
                         0.5);
     };
     const size_t n = slow.wall.size();
-    double lowest = 0, highest = 0;
+    std::vector<double> ratios;
     for (size_t b = 0; b < kBlocks && n >= kBlocks; ++b) {
         const size_t from = b * n / kBlocks, to = (b + 1) * n / kBlocks;
-        const double r = medianOf(slow.wall, from, to) / medianOf(fast.wall, from, to);
-        lowest = b == 0 ? r : std::min(lowest, r);
-        highest = b == 0 ? r : std::max(highest, r);
+        ratios.push_back(medianOf(slow.wall, from, to) / medianOf(fast.wall, from, to));
     }
+    const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
     char spread[96];
-    std::snprintf(spread, sizeof spread, "%s%s(blocks %.3f..%.3f, %zu exchanges each)", target, *target ? "  " : "",
-                  lowest, highest, n);
-    report(name, medianOf(slow.wall, 0, n) / medianOf(fast.wall, 0, n), spread);
+    std::snprintf(spread, sizeof spread, "%s%s(%zu blocks %.3f..%.3f, %zu exchanges)", target, *target ? "  " : "",
+                  ratios.size(), ratios.empty() ? 0 : *lowest, ratios.empty() ? 0 : *highest, n);
+    report(name, quantile(ratios, 0.5), spread);
 }
 
 // One reply size: the three contenders in alternating rounds.
