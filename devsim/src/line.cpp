@@ -243,11 +243,11 @@ void Line::Impl::onFrame(const RequestBytes &bytes, const LineWriter &writer)
     applyFilters(frame.command, answers, faults);
     const Transmission t = planTransmission(bytes, answers, faults);
 
-    // On a paced line the request takes its own time on the wire: the
-    // devices hear its last byte 18 byte times after it left the PC, which
-    // the pseudo-terminal delivered at once.
-    if (pacing && baud && !writer.sleepUntil(frame.at + byteTimes(bytes.size(), baud)))
-        return;
+    // On a paced line the request takes its own time on the wire (the
+    // pseudo-terminal delivered it at once): the reply starts when its last
+    // byte would have arrived, and its bytes keep to a schedule counted from
+    // there, so a late wake-up is caught up instead of added.
+    const auto heard = pacing && baud ? frame.at + byteTimes(bytes.size(), baud) : LineWriter::Clock::now();
     if (!writer.send(t.echo, 0))
         return;
     if (t.stream.count() > 0) {
@@ -257,9 +257,10 @@ void Line::Impl::onFrame(const RequestBytes &bytes, const LineWriter &writer)
     }
     if (t.reply.empty())
         return;
-    if (t.delay.count() > 0 && !writer.sleepUntil(LineWriter::Clock::now() + t.delay))
+    const auto replyStart = heard + t.delay;
+    if (replyStart > LineWriter::Clock::now() && !writer.sleepUntil(replyStart))
         return;
-    writer.send(t.reply, pacing ? baud : 0);
+    writer.send(t.reply, pacing ? baud : 0, replyStart);
 }
 
 // Every device at the line's speed that the request names runs it; on a
