@@ -61,7 +61,7 @@ struct Line::Impl {
     std::mutex faultsMutex;  // guards faults and filters
     std::vector<FaultSpec> faults;
     struct Filter {
-        ReplyFilter spec;
+        ReplyFilter rule;
         int seen = 0;  // replies to its command since it was set
     };
     std::vector<Filter> filters;
@@ -320,19 +320,19 @@ void Line::Impl::applyFilters(uint8_t command, Answers &answers, std::vector<Fau
         return;
     std::lock_guard lock(faultsMutex);
     for (auto &filter : filters) {
-        const ReplyFilter &spec = filter.spec;
-        if (spec.command != command)
+        const ReplyFilter &rule = filter.rule;
+        if (rule.command != command)
             continue;
         ++filter.seen;
-        if (spec.record != 0 && filter.seen != spec.record)
+        if (rule.record != 0 && filter.seen != rule.record)
             continue;
-        if (spec.fault)
-            inForce.push_back({*spec.fault, 1, spec.delayMs});
+        if (rule.fault)
+            inForce.push_back({*rule.fault, 1, rule.delayMs});
         std::vector<uint8_t> &data = answers.first->data;
-        if (spec.change != ByteChange::None && spec.byte < data.size())
-            data[spec.byte] = spec.change == ByteChange::Xor ? data[spec.byte] ^ spec.value : spec.value;
+        if (rule.change != ByteChange::None && rule.byte < data.size())
+            data[rule.byte] = rule.change == ByteChange::Xor ? data[rule.byte] ^ rule.value : rule.value;
     }
-    std::erase_if(filters, [](const Filter &f) { return f.spec.record != 0 && f.seen >= f.spec.record; });
+    std::erase_if(filters, [](const Filter &f) { return f.rule.record != 0 && f.seen >= f.rule.record; });
 }
 
 void Line::Impl::record(const ReceivedFrame &frame)
