@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -239,7 +240,8 @@ bool JobRunner::eventFilter(QObject *watched, QEvent *event) {
             return true;
         }
         if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-            closeWanted_ = true;
+            // Esc closes a dialog (and nothing else): after the end.
+            if (qobject_cast<QDialog *>(window_.data())) closeWanted_ = true;
             return true;
         }
     }

@@ -256,6 +256,22 @@ void Ui::showDeviceInfo(const DeviceInfoView &info) {
     if (backend_) backend_->showDeviceInfo(info);
 }
 
+// ---- files and printing ----
+
+std::optional<QString> Ui::saveFileName(const QString &caption, const QString &dir, const QStringList &filters,
+                                        QString *selectedFilter) {
+    if (!backend_) return std::nullopt;
+    return backend_->saveFileName(caption, dir, filters, selectedFilter);
+}
+
+std::optional<QString> Ui::openFileName(const QString &caption, const QString &dir, const QString &filter) {
+    if (!backend_) return std::nullopt;
+    return backend_->openFileName(caption, dir, filter);
+}
+
+bool Ui::print(QTextDocument &document) { return backend_ ? backend_->print(document) : false; }
+bool Ui::preview(QTextDocument &document) { return backend_ ? backend_->preview(document) : false; }
+
 // ---- progress ----
 
 QString Ui::readingDataText() { return QStringLiteral("Чтение данных..."); }

@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -23,6 +24,7 @@
 #include "shell/services/progress_stack.h"
 #include "shell/services/text.h"
 
+class QTextDocument;
 class QWidget;
 
 namespace pw {
@@ -108,6 +110,18 @@ public:
     // TVideoMessage with a caption of the caller's ("Ошибка" boxes of the
     // device windows). The text is already cut to 255 characters.
     virtual void captionedMessage(MessageKind kind, const QString &text, const QString &caption) = 0;
+    // The file dialogs: the chosen path, or nothing on cancel. filters are
+    // "Name (*.ext)" entries; selectedFilter, when given, comes in as the
+    // preset and goes out as the filter chosen.
+    virtual std::optional<QString> saveFileName(const QString &caption, const QString &dir,
+                                                const QStringList &filters, QString *selectedFilter) = 0;
+    virtual std::optional<QString> openFileName(const QString &caption, const QString &dir,
+                                                const QString &filter) = 0;
+    // The print dialog, then the document on the printer chosen; false when
+    // cancelled or nothing was printed.
+    virtual bool print(QTextDocument &document) = 0;
+    // The print preview (which can print); true when it printed.
+    virtual bool preview(QTextDocument &document) = 0;
 };
 
 class Ui {
@@ -156,6 +170,14 @@ public:
     // TGetSpeed: "Нет открытого COM порта" and 0 without a canal.
     uint32_t askSpeed(const QString &caption);
     void showDeviceInfo(const DeviceInfoView &info);
+
+    // ---- files and printing ----
+    // Nothing without a backend.
+    std::optional<QString> saveFileName(const QString &caption, const QString &dir, const QStringList &filters,
+                                        QString *selectedFilter = nullptr);
+    std::optional<QString> openFileName(const QString &caption, const QString &dir, const QString &filter);
+    bool print(QTextDocument &document);
+    bool preview(QTextDocument &document);
 
     // Address prompt state (process-wide).
     uint16_t rememberedAddress() const { return remembered_; }

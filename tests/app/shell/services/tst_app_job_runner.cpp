@@ -366,12 +366,22 @@ void TestJobRunner::escAndCloseWaitForTheEnd() {
     }));
     QTest::keyClick(&w.dialog, Qt::Key_Escape);
     QVERIFY(w.dialog.isVisible());
-    QVERIFY(!w.dialog.close());
-    QVERIFY(w.dialog.isVisible());
     QVERIFY(runner.running());
     runner.requestStop();
     QTRY_COMPARE(finished.size(), 1);
-    QTRY_VERIFY(!w.dialog.isVisible());  // the close happened after the end
+    QTRY_VERIFY(!w.dialog.isVisible());  // Esc took effect after the end
+    QCOMPARE(w.dialog.result(), int(QDialog::Rejected));
+    // The same for closing the window.
+    w.dialog.show();
+    QVERIFY(runner.start(&w.dialog, [](Job &job) {
+        while (job.wait(500)) {
+        }
+    }));
+    QVERIFY(!w.dialog.close());
+    QVERIFY(w.dialog.isVisible());
+    runner.requestStop();
+    QTRY_COMPARE(finished.size(), 2);
+    QTRY_VERIFY(!w.dialog.isVisible());
     // Without a job, Esc closes as usual (the filter is gone).
     w.dialog.show();
     QTest::keyClick(&w.dialog, Qt::Key_Escape);
