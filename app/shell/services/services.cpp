@@ -21,7 +21,8 @@ Services::Services()
     : ui(),
       unavailableNetwork(ui),
       canal(ui, nullptr, pollingSeam, &unavailableNetwork),
-      canalCommands(ui, canal, pollingSeam) {
+      canalCommands(ui, canal, pollingSeam),
+      report(ui) {
     ui.setCanal(&canal);
     setDeviceChecksUi(&ui);
 }

@@ -1,6 +1,6 @@
 // The services every window uses, in one place: settings (Settings, static),
 // messages and prompts (Ui), the working canal and its menu handlers, the
-// polling seam, the network seam. This part of the shell knows no window of
+// polling seam, the network seam, the report tool. This part of the shell knows no window of
 // another subsystem; app/config, app/journals, app/modules, app/network and
 // app/factory link it. Windows take `Services &` in their constructor; the
 // global services() is for the program entry and the tests.
@@ -15,6 +15,7 @@
 
 #include "shell/services/canal_commands.h"
 #include "shell/services/interfaces.h"
+#include "shell/services/report_tool.h"
 #include "shell/services/ui.h"
 #include "shell/services/working_canal.h"
 
@@ -44,6 +45,8 @@ struct Services {
     UnavailableNetwork unavailableNetwork;
     WorkingCanal canal;
     CanalCommands canalCommands;
+    // The text report tool (save, print, preview of plain lines).
+    ReportTool report;
     bool factoryMode = false;  // decided once at start, from the command line
     bool demoMode = false;
     // Demo mode: the simulated line's device path, which COM1 maps to
