@@ -2,6 +2,8 @@
 // Each is created once and reused; object names are the controls' own
 // (LabelMessage, vmOK, ButtonYes, InData, RunButton, PortNumSelect, ...), so
 // tests and later windows find the controls by name.
+//
+// Main thread only.
 #pragma once
 
 #include <QDialog>

@@ -1,5 +1,7 @@
 // The about box (TVideoKV_About): the maker's name, telephones and postal
 // address, the mail and web links, and a small animated logo.
+//
+// Main thread only.
 #pragma once
 
 #include <QDialog>

@@ -4,6 +4,8 @@
 //  - --demo: the simulated demo line, with its own settings file;
 //  - --help / -h and --version / -v: print and exit.
 // Every other argument is ignored.
+//
+// Any thread.
 #pragma once
 
 #include <QString>

@@ -1,5 +1,7 @@
 // The program entry: the command line, the application object,
 // the long-lived windows created once, the message loop.
+//
+// Main thread only.
 #pragma once
 
 #include <functional>

@@ -2,6 +2,8 @@
 // their scalings, the captions that depend on the model and version, the
 // indicator pictures and the setpoint boxes, all keyed by the name of the
 // control that shows them. The main window's pages only apply it.
+//
+// Any thread (pure functions).
 #pragma once
 
 #include <QDateTime>

@@ -1,6 +1,8 @@
 // The eight measurement pages of the main window (PageControl). Every
 // value label, indicator and setpoint box carries the name the display
 // model keys it by; apply() writes a MeasurementDisplay into them.
+//
+// Main thread only.
 #pragma once
 
 #include <QHash>

@@ -1,6 +1,8 @@
 // The measurement record: the raw groups of one measurement reply, each
 // at a fixed offset whatever the mask, so the display finds every value
 // at the same place. A group the mask did not carry stays 0.
+//
+// Any thread.
 #pragma once
 
 #include <array>

@@ -2,6 +2,8 @@
 // port, port speed, device speed, receive time-out, client and server.
 // Plain logic: the main window forwards its menu clicks here and mirrors
 // WorkingCanal::menu() in its menu items afterwards (syncMenus callback).
+//
+// Main thread only.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,8 @@
 // The one conversion of texts to the Windows-1251 code page, for the files
 // that people and Windows computers exchange with the program. A character
 // the code page lacks becomes '?'.
+//
+// Any thread.
 #pragma once
 
 #include <QByteArray>

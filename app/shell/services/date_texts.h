@@ -1,4 +1,6 @@
 // Date texts built from a calendar record (SysTime: day of week 0 = Sunday).
+//
+// Any thread.
 #pragma once
 
 #include <QString>

@@ -3,6 +3,8 @@
 // need the transducer and module command sets of the library.
 // Each check returns true to go on; on false its one message is shown.
 // Over ipcGetType, ipcCheckPresent, ipcSetCanalSpeed and kvGetType.
+//
+// Main thread only (they report through Ui).
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 // Help and web links. Mend: only the installed HTML help and
 // fixed addresses are ever opened, never a file from the current folder.
+//
+// Main thread only.
 #pragma once
 
 #include <QString>

@@ -1,5 +1,7 @@
 // The ready-made message texts (and those of the working canal). "XX" is an address in two hexadecimal digits, "YYYY" a value in four.
 // Show them with Ui::showError / Ui::showInfo as the kind column says.
+//
+// Any thread (text builders).
 #pragma once
 
 #include <QString>

@@ -1,6 +1,8 @@
 // The progress text stack: 16 entries and a depth counter.
 // Mend: it never writes past its 16 entries; a push on a full stack
 // replaces the top entry instead.
+//
+// Main thread only.
 #pragma once
 
 #include <QString>

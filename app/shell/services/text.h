@@ -1,6 +1,8 @@
 // Small text rules shared by the shell's services and windows: hexadecimal
 // fields, the input kinds of value fields, message length, the naming
 // tables and the numbers that messages show for system errors.
+//
+// Any thread.
 #pragma once
 
 #include <QString>
