@@ -53,8 +53,13 @@ struct Line::Impl {
     std::thread thread;
     std::atomic<bool> pacing{false};
 
-    std::mutex faultsMutex;
+    std::mutex faultsMutex;  // guards faults and filters
     std::vector<FaultSpec> faults;
+    struct Filter {
+        ReplyFilter spec;
+        int seen = 0;  // replies to its command since it was set
+    };
+    std::vector<Filter> filters;
 
     mutable std::mutex journalMutex;
     mutable std::condition_variable journalGrew;
@@ -64,6 +69,7 @@ struct Line::Impl {
     void onFrame(const RequestBytes &bytes, const LineWriter &writer, std::chrono::system_clock::time_point wallAt);
     Answers dispatch(const Request &request, uint32_t baud);
     std::vector<FaultSpec> takeFaults(bool replying);
+    void applyFilters(uint8_t command, Answers &answers, std::vector<FaultSpec> &faults);
     void record(const ReceivedFrame &frame);
     void closeAll();
 };
@@ -72,6 +78,10 @@ Line::Line(LineProfile profile) : impl_(std::make_unique<Impl>())
 {
     for (const auto &config : profile.devices)
         impl_->devices.push_back(makeDevice(config));
+    for (const auto &fault : profile.faults)
+        injectFault(fault);
+    for (const auto &filter : profile.filters)
+        addReplyFilter(filter);
 }
 
 Line::~Line()
@@ -136,10 +146,17 @@ void Line::injectFault(const FaultSpec &fault)
     impl_->faults.push_back(fault);
 }
 
+void Line::addReplyFilter(const ReplyFilter &filter)
+{
+    std::lock_guard lock(impl_->faultsMutex);
+    impl_->filters.push_back({filter});
+}
+
 void Line::clearFaults()
 {
     std::lock_guard lock(impl_->faultsMutex);
     impl_->faults.clear();
+    impl_->filters.clear();
 }
 
 std::vector<ReceivedFrame> Line::journal() const
@@ -216,10 +233,11 @@ void Line::Impl::onFrame(const RequestBytes &bytes, const LineWriter &writer,
 {
     const uint32_t baud = lineSpeed(pty.master);
     const ReceivedFrame frame = describe(bytes, baud, wallAt);
-    const Answers answers = frame.crcOk ? dispatch(decodeRequest(bytes), baud) : Answers{};
+    Answers answers = frame.crcOk ? dispatch(decodeRequest(bytes), baud) : Answers{};
     // Recorded once the devices have acted on it, so a waiter sees the effects.
     record(frame);
-    const std::vector<FaultSpec> faults = takeFaults(answers.first.has_value());
+    std::vector<FaultSpec> faults = takeFaults(answers.first.has_value());
+    applyFilters(frame.command, answers, faults);
     const Transmission t = planTransmission(bytes, answers, faults);
 
     if (!writer.send(t.echo, 0))
@@ -269,7 +287,11 @@ std::vector<FaultSpec> Line::Impl::takeFaults(bool replying)
     std::lock_guard lock(faultsMutex);
     std::vector<FaultSpec> inForce;
     for (auto &fault : faults) {
-        if (replying || isPerRequest(fault.kind)) {
+        const bool usedUp = replying || isPerRequest(fault.kind);
+        if (fault.skip > 0) {
+            if (usedUp)
+                --fault.skip;
+        } else if (usedUp) {
             inForce.push_back(fault);
             --fault.count;
         } else if (fault.kind == Fault::Echo) {
@@ -278,6 +300,30 @@ std::vector<FaultSpec> Line::Impl::takeFaults(bool replying)
     }
     std::erase_if(faults, [](const FaultSpec &f) { return f.count <= 0; });
     return inForce;
+}
+
+// Filters watch the replies to their command: a device answered, so the
+// reply is counted, and the filter whose turn it is spoils it or changes
+// one of its data bytes (the device's own state stays as it was).
+void Line::Impl::applyFilters(uint8_t command, Answers &answers, std::vector<FaultSpec> &inForce)
+{
+    if (!answers.first)
+        return;
+    std::lock_guard lock(faultsMutex);
+    for (auto &filter : filters) {
+        const ReplyFilter &spec = filter.spec;
+        if (spec.command != command)
+            continue;
+        ++filter.seen;
+        if (spec.record != 0 && filter.seen != spec.record)
+            continue;
+        if (spec.fault)
+            inForce.push_back({*spec.fault, 1, spec.delayMs});
+        std::vector<uint8_t> &data = answers.first->data;
+        if (spec.change != ByteChange::None && spec.byte < data.size())
+            data[spec.byte] = spec.change == ByteChange::Xor ? data[spec.byte] ^ spec.value : spec.value;
+    }
+    std::erase_if(filters, [](const Filter &f) { return f.spec.record != 0 && f.seen >= f.spec.record; });
 }
 
 void Line::Impl::record(const ReceivedFrame &frame)

@@ -18,6 +18,10 @@ class QGroupBox;
 namespace pw {
 
 // TVideoMessage: caption "Ошибка"/"Сообщение", white bold text on red or navy.
+// Widens a window to its title when the title is the wider (prompts must
+// not cut their titles).
+void fitTitle(QWidget *window);
+
 class MessageDialog : public QDialog {
     Q_OBJECT
 public:
