@@ -146,9 +146,7 @@ TimeZoneRules zoneRules(const QTimeZone &zone, int year) {
     return rules;
 }
 
-TimeZoneRules systemZoneRules() {
-    return zoneRules(QTimeZone::systemTimeZone(), QDate::currentDate().year());
-}
+TimeZoneRules systemZoneRules() { return zoneRules(QTimeZone::systemTimeZone(), QDate::currentDate().year()); }
 
 bool hasTransitions(const TimeZoneRules &r) {
     return !(r.StandardDate.Month == r.DaylightDate.Month && r.StandardDate.Day == r.DaylightDate.Day &&

@@ -72,8 +72,8 @@ SensorTimeWindow::SensorTimeWindow(Services &services, QWidget *parent) : QDialo
     powerForm->addRow(QStringLiteral("Включение"), powerOn_ = valueLabel(power, "LabelPowerON"));
     powerForm->addRow(QStringLiteral("Выключение"), powerOff_ = valueLabel(power, "LabelPowerOFF"));
 
-    auto *manual = new QGroupBox(QStringLiteral("Установика зимнего и летнего перевода времени (только для экспирементов)"),
-                                 this);
+    auto *manual =
+        new QGroupBox(QStringLiteral("Установика зимнего и летнего перевода времени (только для экспирементов)"), this);
     auto *manualGrid = new QGridLayout(manual);
     manualGrid->addWidget(new QLabel(QStringLiteral("Переход зима/лето"), manual), 0, 0, 1, 4);
     manualGrid->addWidget(new QLabel(QStringLiteral("Месяц"), manual), 1, 1);

@@ -22,13 +22,15 @@ bool MinuteSyncRunner::start(PortHandle canal) {
         const bool sent = sync.run(
             stop_,
             [this](int percent) {
-                QMetaObject::invokeMethod(this, [this, percent] { emit progress(percent); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, percent] { emit progress(percent); }, Qt::QueuedConnection);
             },
             [canal] {
                 const std::array<uint8_t, IO5309_PARAM_SIZE> zero{};
                 ipcCmdRun(canal, IO5309_BROADCAST, IO5309_CMD_SET_TARIFF_ZONE, zero.data(), nullptr, 0, 0, 0);
             });
-        QMetaObject::invokeMethod(this, [this, sent] { onFinished(sent); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, sent] { onFinished(sent); }, Qt::QueuedConnection);
     });
     return true;
 }

@@ -52,8 +52,7 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption) {
 
 }  // namespace
 
-TariffWindow::TariffWindow(Services &services, QWidget *parent)
-    : QDialog(parent), s_(services), chooser_(nullptr) {
+TariffWindow::TariffWindow(Services &services, QWidget *parent) : QDialog(parent), s_(services), chooser_(nullptr) {
     static DialogFileChooser dialogs;
     chooser_ = &dialogs;
     setObjectName(QStringLiteral("TfmSetTariff"));
@@ -227,8 +226,9 @@ bool TariffWindow::writeFile(const QString &path, const QByteArray &bytes) {
 bool TariffWindow::saveBackup(const tariff::TariffTables &tables) {
     const auto text = tariff::writeTariffText(tables);
     if (!text) return s_.ui.showError(QStringLiteral("Программа устройства не записывается в файл: индекс больше 99"));
-    const QString name = QStringLiteral("Tariff-%1-%2.txt")
-                             .arg(hex2(address_), QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
+    const QString name =
+        QStringLiteral("Tariff-%1-%2.txt")
+            .arg(hex2(address_), QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")));
     return writeFile(QDir(Settings::reportDir()).filePath(name), QByteArray::fromStdString(*text));
 }
 

@@ -68,9 +68,7 @@ std::optional<CheckFailure> checkSeasons(const std::vector<TariffSeason> &season
 
 }  // namespace
 
-std::string CheckFailure::message() const {
-    return text + label + (index ? std::to_string(*index) : std::string());
-}
+std::string CheckFailure::message() const { return text + label + (index ? std::to_string(*index) : std::string()); }
 
 std::optional<CheckFailure> checkProgram(const TariffTables &t) {
     if (auto f = checkZones(t.zones)) return f;

@@ -17,10 +17,10 @@
 namespace pw::tariff {
 
 struct CheckFailure {
-    std::string text;                  // the rule's text
-    std::string label;                 // "Зона:", "  Зона:", "Схема:", "Сезон:" or empty
-    std::optional<size_t> index;       // the record, when the rule names one
-    std::string message() const;       // text + label + index
+    std::string text;             // the rule's text
+    std::string label;            // "Зона:", "  Зона:", "Схема:", "Сезон:" or empty
+    std::optional<size_t> index;  // the record, when the rule names one
+    std::string message() const;  // text + label + index
 };
 
 // The first broken rule, or nothing when the program is accepted.

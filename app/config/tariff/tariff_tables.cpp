@@ -30,11 +30,16 @@ void appendRecords(std::vector<uint8_t> &buffer, const std::vector<T> &from, siz
 
 size_t TariffTables::count(size_t table) const {
     switch (table) {
-        case TARIFF_TABLE_DAY_EXCEPTIONS: return days.size();
-        case TARIFF_TABLE_SEASONS: return seasons.size();
-        case TARIFF_TABLE_SCHEMES: return schemes.size();
-        case TARIFF_TABLE_ZONES: return zones.size();
-        default: return 0;
+        case TARIFF_TABLE_DAY_EXCEPTIONS:
+            return days.size();
+        case TARIFF_TABLE_SEASONS:
+            return seasons.size();
+        case TARIFF_TABLE_SCHEMES:
+            return schemes.size();
+        case TARIFF_TABLE_ZONES:
+            return zones.size();
+        default:
+            return 0;
     }
 }
 
@@ -43,8 +48,7 @@ uint32_t zoneLimit(const TariffZone &zone) {
 }
 
 TariffZone makeZone(uint8_t hour, uint8_t minute, uint8_t tariff, uint32_t limit) {
-    return TariffZone{hour, minute, tariff,
-                      {uint8_t(limit), uint8_t(limit >> 8), uint8_t(limit >> 16)}};
+    return TariffZone{hour, minute, tariff, {uint8_t(limit), uint8_t(limit >> 8), uint8_t(limit >> 16)}};
 }
 
 TariffTables tablesFromDevice(const TariffProgram &program) {
@@ -59,8 +63,7 @@ TariffTables tablesFromDevice(const TariffProgram &program) {
     return t;
 }
 
-DeviceProgram::DeviceProgram(const TariffTables &tables, uint8_t powerPeriod,
-                             const std::array<uint8_t, 4> &recordSizes,
+DeviceProgram::DeviceProgram(const TariffTables &tables, uint8_t powerPeriod, const std::array<uint8_t, 4> &recordSizes,
                              const std::array<uint16_t, 4> &capacityWords) {
     program_.PowerPeriod = powerPeriod;
     appendRecords(buffers_[TARIFF_TABLE_DAY_EXCEPTIONS], tables.days, recordSizes[0]);

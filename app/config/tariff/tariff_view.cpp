@@ -59,10 +59,14 @@ std::string zoneText(const ZoneView &z) {
 
 std::string dayTypeName(int type) {
     switch (type) {
-        case 0: return "Рабочий";
-        case 1: return "Субботний";
-        case 2: return "Воскресенье/праздник";
-        default: return "Неизвестно";
+        case 0:
+            return "Рабочий";
+        case 1:
+            return "Субботний";
+        case 2:
+            return "Воскресенье/праздник";
+        default:
+            return "Неизвестно";
     }
 }
 
@@ -152,9 +156,9 @@ std::vector<TreeNode> buildTree(const TariffView &v) {
     std::vector<TreeNode> top;
     for (size_t i = 0; i < v.seasons.size(); ++i) {
         const SeasonView &s = v.seasons[i];
-        TreeNode season{format("Тарифный сезон N%.2d, активен до %d ", static_cast<int>(i + 1), s.day) +
-                            monthOrNumber(s.month),
-                        {}};
+        TreeNode season{
+            format("Тарифный сезон N%.2d, активен до %d ", static_cast<int>(i + 1), s.day) + monthOrNumber(s.month),
+            {}};
         TreeNode schedule{format("Тарифное расписание N%.2d для сезона", s.scheme + 1), {}};
         for (size_t k = 0; k < 3; ++k) {
             TreeNode kind{kDayKinds[k], {}};

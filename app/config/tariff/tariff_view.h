@@ -76,9 +76,9 @@ std::vector<TreeNode> buildTree(const TariffView &view);
 std::string treeReport(const std::vector<TreeNode> &nodes);
 
 // Helpers shared with the clock texts.
-std::string genitiveMonth(int month);     // "Января".."Декабря"; other " %d "
-std::string weekdayName(int dayOfWeek);   // 0 "Воскресенье".. 6 "Суббота"
+std::string genitiveMonth(int month);         // "Января".."Декабря"; other " %d "
+std::string weekdayName(int dayOfWeek);       // 0 "Воскресенье".. 6 "Суббота"
 int weekdayOf(int year, int month, int day);  // 0 = Sunday
-std::string fixed1(double value);         // "%3.1f" with a '.'
+std::string fixed1(double value);             // "%3.1f" with a '.'
 
 }  // namespace pw::tariff

@@ -2,11 +2,11 @@
 // boundary (frame time compensated) and the read that follows, the
 // season rules of the computer's zone, the manual season, and the minute
 // synchronisation on a shifted computer clock.
+#include <QCheckBox>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <QCheckBox>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -161,8 +161,9 @@ void TestClock::zoneWithoutTransitionsRefusesBeforeAnyExchange() {
     w.setTarget(canal(), 1);
     line_->line().clearJournal();
     QVERIFY(!w.setTimes());
-    QCOMPARE(s_->backend.errors(),
-             QStringList{QStringLiteral("Не корректные данные.(Включите в системе переход на летнее время и обратно.)")});
+    QCOMPARE(
+        s_->backend.errors(),
+        QStringList{QStringLiteral("Не корректные данные.(Включите в системе переход на летнее время и обратно.)")});
     QVERIFY(line_->line().journal().empty());
 }
 
@@ -212,7 +213,8 @@ void TestClock::minuteSyncSendsAtTheMinute() {
         QCOMPARE(journal[0].params, (std::array<uint8_t, 9>{}));
         QCOMPARE(w.findChild<QProgressBar *>("ProgressBar1")->value(), 100);
         intoMinute = (wallNs(journal[0].wallAt) + shift) % pw::timing::kNsPerMinute;
-        QVERIFY2(intoMinute >= aim - 1'000'000 || intoMinute < 30'000'000'000LL, qPrintable(QString::number(intoMinute)));
+        QVERIFY2(intoMinute >= aim - 1'000'000 || intoMinute < 30'000'000'000LL,
+                 qPrintable(QString::number(intoMinute)));
         if (intoMinute <= aim + 5'000'000 && intoMinute >= aim - 1'000'000) break;
     }
     QVERIFY2(std::llabs(intoMinute - aim) <= 5'000'000, qPrintable(QString::number(intoMinute)));

@@ -10,8 +10,8 @@
 #include "config/file_chooser.h"
 #include "config/tariff_window.h"
 #include "devsim/transducer.h"
-#include "shell/services/cp1251.h"
 #include "io5309_protocol.h"
+#include "shell/services/cp1251.h"
 #include "support/app_test_support.h"
 
 namespace {
@@ -59,6 +59,7 @@ private slots:
     void unreadableAndOversizedFiles();
     void singleTariff();
     void writeFailingPartWayShowsWhatTheDeviceHolds();
+    void replyLostMidWrite();
     void treeReportAndSavedProgram();
     void checkFileWithoutExchange();
 
@@ -121,7 +122,8 @@ void TestTariffs::opensWithTheDemoProgram() {
     QCOMPARE(t.seasons.size(), size_t(3));
     const QString text = window_->treeText();
     QVERIFY(text.startsWith(QStringLiteral("Тарифный сезон N01, активен до 31 Марта\r\n")));
-    QVERIFY(text.contains(QStringLiteral("\t\t\tЗона: Тариф N01, Длительность: 07:00 - 23:00,Лимит мощности: 15000.0 Ватт\r\n")));
+    QVERIFY(text.contains(
+        QStringLiteral("\t\t\tЗона: Тариф N01, Длительность: 07:00 - 23:00,Лимит мощности: 15000.0 Ватт\r\n")));
     QVERIFY(text.contains(QStringLiteral("Линейка активных тарифов\r\n\t1, 2\r\n")));
     QVERIFY(s_->backend.errors().isEmpty());
     QCOMPARE(s_->view.progressVisible, false);
@@ -155,9 +157,9 @@ void TestTariffs::loadWritesTheFileInOrder() {
     const auto frames = writeFrames();
     std::vector<std::pair<int, int>> seen;  // command, byte 0
     for (const auto &f : frames) seen.emplace_back(f.command, f.params[0]);
-    std::vector<std::pair<int, int>> expected = {{43, 8}, {43, 4}, {29, 2}, {42, 2}, {29, 3}, {42, 3}, {42, 3},
-                                                 {29, 6}, {42, 6}, {29, 7}, {42, 7}, {42, 7}, {42, 7}, {42, 7},
-                                                 {29, 9}, {29, 10}, {29, 11}, {29, 12}};
+    std::vector<std::pair<int, int>> expected = {{43, 8}, {43, 4}, {29, 2}, {42, 2},  {29, 3},  {42, 3},
+                                                 {42, 3}, {29, 6}, {42, 6}, {29, 7},  {42, 7},  {42, 7},
+                                                 {42, 7}, {42, 7}, {29, 9}, {29, 10}, {29, 11}, {29, 12}};
     QCOMPARE(seen, expected);
     // The tree shows what the device now holds.
     QCOMPARE(window_->shownTables().zones.size(), size_t(4));
@@ -238,6 +240,30 @@ void TestTariffs::writeFailingPartWayShowsWhatTheDeviceHolds() {
     QCOMPARE(t.seasons.size(), size_t(2));
     QCOMPARE(t.schemes.size(), size_t(1));
     QCOMPARE(t.schemes[0].Saturday, uint8_t(2));
+}
+
+void TestTariffs::replyLostMidWrite() {
+    QVERIFY(window_->prepare(canal(), 1));
+    files_.open = writeFile("two-days.txt", kTwoDays);
+    s_->backend.answerPrompt("0");
+    // Journal information replies of the load: four for the read of the
+    // device's program, then two for each table (after its clear, before its
+    // appends). The one before the scheme appends is lost.
+    devsim::ReplyFilter lost;
+    lost.command = IO5309_CMD_JOURNAL_INFO;
+    lost.record = 10;
+    lost.fault = devsim::Fault::Silence;
+    line_->line().addReplyFilter(lost);
+    window_->loadFile();
+    QCOMPARE(s_->backend.errors(), QStringList{QStringLiteral("Ошибка записи тарифов")});
+    // Exceptional days and seasons are the file's; the schemes were cleared
+    // and never written; the zones are still the old ones.
+    const auto &t = window_->shownTables();
+    QCOMPARE(t.days.size(), size_t(1));
+    QCOMPARE(t.seasons.size(), size_t(2));
+    QVERIFY(t.schemes.empty());
+    QCOMPARE(t.zones.size(), size_t(7));
+    QVERIFY(window_->treeText().contains(QStringLiteral("Тарифный сезон N02, активен до 31 Декабря")));
 }
 
 void TestTariffs::treeReportAndSavedProgram() {

@@ -57,19 +57,17 @@ TEST_P(SendInstant, FirstBoundaryAtLeast2msAhead) {
     EXPECT_EQ(plan.boundary - kT0, r.boundary);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SendInstant,
-    ::testing::Values(PlanRow{9600, 100'000'000, 981'250'000, kSecond},
-                      PlanRow{1200, 100'000'000, 850'000'000, kSecond},
-                      PlanRow{115200, 0, 998'437'500, kSecond},
-                      PlanRow{0, 0, kSecond, kSecond},
-                      // At .999 the instant of this second is past: the next one.
-                      PlanRow{9600, 999'000'000, kSecond + 981'250'000, 2 * kSecond},
-                      // 1.5 ms before the instant is too close; 2 ms is enough.
-                      PlanRow{9600, 979'750'000, kSecond + 981'250'000, 2 * kSecond},
-                      PlanRow{9600, 979'250'000, 981'250'000, kSecond},
-                      // Exactly at a rollover.
-                      PlanRow{9600, kSecond, kSecond + 981'250'000, 2 * kSecond}));
+INSTANTIATE_TEST_SUITE_P(Cases, SendInstant,
+                         ::testing::Values(PlanRow{9600, 100'000'000, 981'250'000, kSecond},
+                                           PlanRow{1200, 100'000'000, 850'000'000, kSecond},
+                                           PlanRow{115200, 0, 998'437'500, kSecond}, PlanRow{0, 0, kSecond, kSecond},
+                                           // At .999 the instant of this second is past: the next one.
+                                           PlanRow{9600, 999'000'000, kSecond + 981'250'000, 2 * kSecond},
+                                           // 1.5 ms before the instant is too close; 2 ms is enough.
+                                           PlanRow{9600, 979'750'000, kSecond + 981'250'000, 2 * kSecond},
+                                           PlanRow{9600, 979'250'000, 981'250'000, kSecond},
+                                           // Exactly at a rollover.
+                                           PlanRow{9600, kSecond, kSecond + 981'250'000, 2 * kSecond}));
 
 TEST(ClockTiming, MinutePlanAimsAtTheMinuteLessFrameTime) {
     const TimedSend plan = planSend(kT0 + 59 * kSecond + 990'000'000, frameTimeMs(9600), kNsPerMinute);
@@ -109,7 +107,8 @@ TEST(MinuteSyncTest, SendsOnceAtTheInstant) {
     std::vector<int> progress;
     int64_t sentAt = 0;
     MinuteSync sync(clock, frameTimeMs(9600));
-    EXPECT_TRUE(sync.run(stop, [&](int p) { progress.push_back(p); }, [&] { sentAt = clock.now(); }));
+    EXPECT_TRUE(sync.run(
+        stop, [&](int p) { progress.push_back(p); }, [&] { sentAt = clock.now(); }));
     EXPECT_GE(sentAt, kT0 + kNsPerMinute - 18'750'000);
     EXPECT_LT(sentAt, kT0 + kNsPerMinute - 18'750'000 + kMissedNs);
     ASSERT_FALSE(progress.empty());
@@ -138,7 +137,8 @@ TEST(MinuteSyncTest, MissedInstantWaitsForTheNextMinute) {
     clock.stop = &stop;
     int sends = 0;
     MinuteSync sync(clock, frameTimeMs(9600));
-    EXPECT_FALSE(sync.run(stop, [](int) {}, [&] { ++sends; }));
+    EXPECT_FALSE(sync.run(
+        stop, [](int) {}, [&] { ++sends; }));
     EXPECT_EQ(sends, 0);
     // 4 ms after the instant is still in time.
     LateClock onTime(kT0 + 58 * kSecond);
@@ -146,7 +146,8 @@ TEST(MinuteSyncTest, MissedInstantWaitsForTheNextMinute) {
     std::atomic<bool> go{false};
     int64_t sentAt = 0;
     MinuteSync second(onTime, frameTimeMs(9600));
-    EXPECT_TRUE(second.run(go, [](int) {}, [&] { sentAt = onTime.now(); }));
+    EXPECT_TRUE(second.run(
+        go, [](int) {}, [&] { sentAt = onTime.now(); }));
     EXPECT_GT(sentAt - (kT0 + kNsPerMinute - 18'750'000), 3 * kNsPerMs);
 }
 

@@ -9,8 +9,8 @@
 
 namespace {
 
-using pw::tariff::TariffTables;
 using pw::tariff::parseTariffText;
+using pw::tariff::TariffTables;
 using pw::tariff::zoneLimit;
 
 struct ZoneRow {
@@ -35,21 +35,21 @@ TEST_P(ZoneParse, TakesFieldsByWidth) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ZoneParse,
-    ::testing::Values(
-        ZoneRow{"WholeDay", "ZONE=23:59 01 0\r\n", {{23, 59, 1, 0}}},
-        ZoneRow{"LimitTenths", "ZONE=07:00 01 100\r\n", {{7, 0, 1, 100}}},
-        // A one-digit tariff and one space: the limit's first digit is eaten.
-        ZoneRow{"OneDigitTariff", "ZONE=07:00 1 100\r\n", {{7, 0, 1, 0}}},
-        ZoneRow{"LimitSevenDigits", "ZONE=12:30 02 12345678\r\n", {{12, 30, 2, 1234567}}},
-        ZoneRow{"LimitKeptTo24Bits", "ZONE=12:30 02 -1\r\n", {{12, 30, 2, 0xFFFFFF}}},
-        ZoneRow{"NoDigits", "ZONE=ab:cd ef gh\r\n", {{0, 0, 0, 0}}},
-        ZoneRow{"KeysOnOneLine", "ZONE=07:00 02 0 ZONE=23:59 01 5", {{7, 0, 2, 0}, {23, 59, 1, 5}}},
-        ZoneRow{"MixedWithOtherKeys", "SCHEME=00 00 00 ZONE=23:59 03 7 SEASON=31-12 00", {{23, 59, 3, 7}}},
-        // Cut by the end of the text: each field takes what is there.
-        ZoneRow{"EndsInLimit", "ZONE=23:59 01 15", {{23, 59, 1, 15}}},
-        ZoneRow{"EndsInMinute", "ZONE=23:5", {{23, 5, 0, 0}}},
-        ZoneRow{"EndsAfterKey", "ZONE=", {{0, 0, 0, 0}}},
-        ZoneRow{"LowerCaseIgnored", "zone=23:59 01 0", {}}),
+    ::testing::Values(ZoneRow{"WholeDay", "ZONE=23:59 01 0\r\n", {{23, 59, 1, 0}}},
+                      ZoneRow{"LimitTenths", "ZONE=07:00 01 100\r\n", {{7, 0, 1, 100}}},
+                      // A one-digit tariff and one space: the limit's first digit is eaten.
+                      ZoneRow{"OneDigitTariff", "ZONE=07:00 1 100\r\n", {{7, 0, 1, 0}}},
+                      ZoneRow{"LimitSevenDigits", "ZONE=12:30 02 12345678\r\n", {{12, 30, 2, 1234567}}},
+                      ZoneRow{"LimitKeptTo24Bits", "ZONE=12:30 02 -1\r\n", {{12, 30, 2, 0xFFFFFF}}},
+                      ZoneRow{"NoDigits", "ZONE=ab:cd ef gh\r\n", {{0, 0, 0, 0}}},
+                      ZoneRow{"KeysOnOneLine", "ZONE=07:00 02 0 ZONE=23:59 01 5", {{7, 0, 2, 0}, {23, 59, 1, 5}}},
+                      ZoneRow{
+                          "MixedWithOtherKeys", "SCHEME=00 00 00 ZONE=23:59 03 7 SEASON=31-12 00", {{23, 59, 3, 7}}},
+                      // Cut by the end of the text: each field takes what is there.
+                      ZoneRow{"EndsInLimit", "ZONE=23:59 01 15", {{23, 59, 1, 15}}},
+                      ZoneRow{"EndsInMinute", "ZONE=23:5", {{23, 5, 0, 0}}},
+                      ZoneRow{"EndsAfterKey", "ZONE=", {{0, 0, 0, 0}}},
+                      ZoneRow{"LowerCaseIgnored", "zone=23:59 01 0", {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TariffText, SchemesSeasonsAndDays) {

@@ -84,8 +84,8 @@ struct DeviceTables {
     void point(uint16_t zoneCount, uint8_t zoneSize, uint16_t schemeCount, uint8_t schemeSize) {
         program.Tables[TARIFF_TABLE_ZONES] = {zones.data(), 128, zoneCount, zoneSize, zoneCount, 7};
         program.Tables[TARIFF_TABLE_SCHEMES] = {schemes.data(), 32, schemeCount, schemeSize, schemeCount, 6};
-        program.Tables[TARIFF_TABLE_SEASONS] = {seasons.data(), 16, uint16_t(seasons.size() / 3), 3,
-                                               uint16_t(seasons.size() / 3), 3};
+        program.Tables[TARIFF_TABLE_SEASONS] = {
+            seasons.data(), 16, uint16_t(seasons.size() / 3), 3, uint16_t(seasons.size() / 3), 3};
         program.Tables[TARIFF_TABLE_DAY_EXCEPTIONS] = {nullptr, 100, 40, 4, 40, 2};  // no buffer
     }
 };
