@@ -16,7 +16,7 @@ const char kUsage[] =
     "usage: pwsim [--profile FILE | --demo] [--pace] [--link PATH] [--fault LINE]...\n"
     "  --profile FILE  devices from a line profile (with its fault and reply lines)\n"
     "  --demo          the demo line (default): transducers at 01 and 02, 9600 baud\n"
-    "  --pace          send reply bytes at the line's speed\n"
+    "  --pace          take the wire's time: the request's bytes, then the reply's\n"
     "  --link PATH     also make PATH a symbolic link to the line\n"
     "  --fault LINE    one more fault or reply filter, written as in a profile:\n"
     "                  \"fault silence skip=2\", \"reply 0x07 record=3 fault=silence\",\n"

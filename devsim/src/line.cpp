@@ -23,6 +23,12 @@ namespace {
 // Filler streams need some speed even when the PC side set none.
 constexpr uint32_t kFallbackBaud = 9600;
 
+// Transmission time of n bytes at 10 bits per byte.
+std::chrono::nanoseconds byteTimes(size_t n, uint32_t baud)
+{
+    return std::chrono::nanoseconds(static_cast<int64_t>(n * 10'000'000'000ULL / baud));
+}
+
 bool isPerRequest(Fault kind)
 {
     return kind == Fault::Silence || kind == Fault::EndlessStream;
@@ -56,7 +62,7 @@ struct Line::Impl {
     std::mutex faultsMutex;  // guards faults and filters
     std::vector<FaultSpec> faults;
     struct Filter {
-        ReplyFilter spec;
+        ReplyFilter rule;
         int seen = 0;  // replies to its command since it was set
     };
     std::vector<Filter> filters;
@@ -240,6 +246,11 @@ void Line::Impl::onFrame(const RequestBytes &bytes, const LineWriter &writer,
     applyFilters(frame.command, answers, faults);
     const Transmission t = planTransmission(bytes, answers, faults);
 
+    // On a paced line the request takes its own time on the wire (the
+    // pseudo-terminal delivered it at once): the reply starts when its last
+    // byte would have arrived, and its bytes keep to a schedule counted from
+    // there, so a late wake-up is caught up instead of added.
+    const auto heard = pacing && baud ? frame.at + byteTimes(bytes.size(), baud) : LineWriter::Clock::now();
     if (!writer.send(t.echo, 0))
         return;
     if (t.stream.count() > 0) {
@@ -249,9 +260,10 @@ void Line::Impl::onFrame(const RequestBytes &bytes, const LineWriter &writer,
     }
     if (t.reply.empty())
         return;
-    if (t.delay.count() > 0 && !writer.sleepUntil(LineWriter::Clock::now() + t.delay))
+    const auto replyStart = heard + t.delay;
+    if (replyStart > LineWriter::Clock::now() && !writer.sleepUntil(replyStart))
         return;
-    writer.send(t.reply, pacing ? baud : 0);
+    writer.send(t.reply, pacing ? baud : 0, replyStart);
 }
 
 // Every device at the line's speed that the request names runs it; on a
@@ -311,19 +323,19 @@ void Line::Impl::applyFilters(uint8_t command, Answers &answers, std::vector<Fau
         return;
     std::lock_guard lock(faultsMutex);
     for (auto &filter : filters) {
-        const ReplyFilter &spec = filter.spec;
-        if (spec.command != command)
+        const ReplyFilter &rule = filter.rule;
+        if (rule.command != command)
             continue;
         ++filter.seen;
-        if (spec.record != 0 && filter.seen != spec.record)
+        if (rule.record != 0 && filter.seen != rule.record)
             continue;
-        if (spec.fault)
-            inForce.push_back({*spec.fault, 1, spec.delayMs});
+        if (rule.fault)
+            inForce.push_back({*rule.fault, 1, rule.delayMs});
         std::vector<uint8_t> &data = answers.first->data;
-        if (spec.change != ByteChange::None && spec.byte < data.size())
-            data[spec.byte] = spec.change == ByteChange::Xor ? data[spec.byte] ^ spec.value : spec.value;
+        if (rule.change != ByteChange::None && rule.byte < data.size())
+            data[rule.byte] = rule.change == ByteChange::Xor ? data[rule.byte] ^ rule.value : rule.value;
     }
-    std::erase_if(filters, [](const Filter &f) { return f.spec.record != 0 && f.seen >= f.spec.record; });
+    std::erase_if(filters, [](const Filter &f) { return f.rule.record != 0 && f.seen >= f.rule.record; });
 }
 
 void Line::Impl::record(const ReceivedFrame &frame)

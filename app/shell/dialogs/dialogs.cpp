@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,7 +12,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QVBoxLayout>
 
 namespace pw {
@@ -366,6 +371,47 @@ uint32_t WidgetBackend::chooseSpeed(const QString &caption, uint32_t preset) {
 void WidgetBackend::showDeviceInfo(const DeviceInfoView &info) {
     deviceType_->setInfo(info);
     run(deviceType_, Placement::Standard);
+}
+
+void WidgetBackend::captionedMessage(MessageKind kind, const QString &text, const QString &caption) {
+    message_->setMessage(kind, text);
+    message_->setWindowTitle(caption);
+    run(message_, Placement::Standard);
+}
+
+std::optional<QString> WidgetBackend::saveFileName(const QString &caption, const QString &dir,
+                                                   const QStringList &filters, QString *selectedFilter) {
+    QWidget *parent = view_ ? view_->dialogParent() : nullptr;
+    const QString name = QFileDialog::getSaveFileName(parent, caption, dir, filters.join(QStringLiteral(";;")),
+                                                      selectedFilter);
+    if (name.isEmpty()) return std::nullopt;
+    return name;
+}
+
+std::optional<QString> WidgetBackend::openFileName(const QString &caption, const QString &dir,
+                                                   const QString &filter) {
+    QWidget *parent = view_ ? view_->dialogParent() : nullptr;
+    const QString name = QFileDialog::getOpenFileName(parent, caption, dir, filter);
+    if (name.isEmpty()) return std::nullopt;
+    return name;
+}
+
+bool WidgetBackend::print(QTextDocument &document) {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, view_ ? view_->dialogParent() : nullptr);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    printer.setDocName(QString());
+    document.print(&printer);
+    return printer.printerState() != QPrinter::Error && printer.printerState() != QPrinter::Aborted;
+}
+
+bool WidgetBackend::preview(QTextDocument &document) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(QString());
+    QPrintPreviewDialog dialog(&printer, view_ ? view_->dialogParent() : nullptr);
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+            [&document](QPrinter *target) { document.print(target); });
+    return dialog.exec() == QDialog::Accepted;
 }
 
 void WidgetBackend::systemMessage(const QString &text) {

@@ -103,7 +103,9 @@ private:
 };
 
 // The real dialogs behind Ui. A dialog is placed when it shows, once its
-// layout has its final size.
+// layout has its final size. Files go through the system's file dialogs,
+// printing through the print and preview dialogs; every document is
+// printed with an empty job title.
 class WidgetBackend : public QObject, public UiBackend {
     Q_OBJECT
 public:
@@ -118,6 +120,12 @@ public:
     void showDeviceInfo(const DeviceInfoView &info) override;
     void systemMessage(const QString &text) override;
     void setView(ShellView *view) override { view_ = view; }
+    void captionedMessage(MessageKind kind, const QString &text, const QString &caption) override;
+    std::optional<QString> saveFileName(const QString &caption, const QString &dir, const QStringList &filters,
+                                        QString *selectedFilter) override;
+    std::optional<QString> openFileName(const QString &caption, const QString &dir, const QString &filter) override;
+    bool print(QTextDocument &document) override;
+    bool preview(QTextDocument &document) override;
 
     MessageDialog *messageDialog() const { return message_; }
     YesNoDialog *yesNoDialog() const { return yesNo_; }

@@ -21,13 +21,14 @@
 
 namespace pw {
 
-// Passes the worker's reports to the window's thread as copies.
+// Passes the worker's reports to the window's thread as copies; those of
+// a search already stopped are dropped.
 class FindDeviceWindow::Observer : public DiscoveryObserver {
 public:
     explicit Observer(FindDeviceWindow *w) : w_(w) {}
     template <typename F>
     void post(F f) {
-        QMetaObject::invokeMethod(w_, std::move(f), Qt::QueuedConnection);
+        w_->worker_.post(w_, std::move(f));
     }
     void pushProgress(const QString &text, bool replace) override {
         post([w = w_, text, replace] {
@@ -248,18 +249,19 @@ void FindDeviceWindow::startSearch() {
     stopButton_->setEnabled(true);
     s_.canal.close();  // the search opens every canal itself
     discovery_.resetCancel();
-    const int cycles = cycles_->value();
-    worker_ = std::thread([this, o, cycles] {
+    // One cycle a pass, back to back, until something is found, the
+    // cycles run out or "Прервать" is pressed.
+    worker_.start(0, [this, o, left = cycles_->value()]() mutable {
         Observer observer(this);
-        int left = cycles, total = 0;
-        for (;;) {
-            observer.post([w = this] { w->clearResults(); });
-            total = discovery_.runCycle(o, observer);
-            if (total > 0 || left == 0 || discovery_.cancelled()) break;
-            --left;
-            observer.post([w = this, left] { w->cycles_->setValue(left); });
+        observer.post([w = this] { w->clearResults(); });
+        const int total = discovery_.runCycle(o, observer);
+        if (total > 0 || left == 0 || discovery_.cancelled()) {
+            observer.post([w = this, total] { w->onFinished(total); });
+            worker_.stop();  // from the pass: the run ends after it
+            return;
         }
-        observer.post([w = this, total] { w->onFinished(total); });
+        --left;
+        observer.post([w = this, left] { w->cycles_->setValue(left); });
     });
 }
 
@@ -272,7 +274,6 @@ void FindDeviceWindow::onFound(const FoundDevice &device, int total) {
 }
 
 void FindDeviceWindow::onFinished(int total) {
-    if (worker_.joinable()) worker_.join();
     findButton_->setEnabled(true);
     exitButton_->setEnabled(true);
     stopButton_->setEnabled(false);
@@ -284,11 +285,10 @@ void FindDeviceWindow::onFinished(int total) {
 }
 
 void FindDeviceWindow::waitForWorker() {
-    if (!worker_.joinable()) return;
     discovery_.cancel();
-    worker_.join();
-    // The reports still queued (the progress pops among them) are handled now.
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    // Joins within one exchange; the reports still on their way are dropped,
+    // so the progress texts this search pushed are popped here.
+    worker_.stop();
     while (pushedProgress_ > 0) {
         s_.ui.popProgress();
         --pushedProgress_;

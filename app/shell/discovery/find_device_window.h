@@ -1,15 +1,15 @@
 // TfmFindDevice ("Поиск устройств"): the discovery window. The search runs
-// on a worker thread (DeviceDiscovery); this window shows its progress,
-// lists what it finds and opens a found device on a double click.
+// on the shell's PeriodicWorker (DeviceDiscovery, one cycle a pass); this
+// window shows its progress, lists what it finds and opens a found device
+// on a double click. Main thread only.
 #pragma once
 
 #include <QDialog>
-#include <atomic>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "shell/discovery/device_discovery.h"
+#include "shell/services/periodic_worker.h"
 
 class QCheckBox;
 class QLabel;
@@ -43,7 +43,7 @@ public:
     void startSearch();
     // Stops a running search within one exchange ("Прервать").
     void stopSearch();
-    bool searching() const { return worker_.joinable(); }
+    bool searching() const { return worker_.running(); }
     const std::vector<FoundDevice> &found() const { return found_; }
     void openFound(int row);
     // Speeds probed on a serial canal (all of them unless a test narrows them).
@@ -73,7 +73,7 @@ private:
     QListWidget *list_;
 
     DeviceDiscovery discovery_;
-    std::thread worker_;
+    PeriodicWorker worker_;
     std::vector<FoundDevice> found_;
     std::vector<uint32_t> speeds_;
     bool hadWorkingCanal_ = false;

@@ -1,75 +1,37 @@
 #include "shell/measurement/measurement_poller.h"
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <algorithm>
-#include <chrono>
 #include <vector>
-
-#include "shell/services/clock.h"
 
 namespace pw {
 namespace {
 
 constexpr uint8_t kMeasurementCommand = 7;
-constexpr uint32_t kStartPauseMs = 100;   // before the first pass
+constexpr uint32_t kStartPauseMs = 100;   // before the first reading
 constexpr uint32_t kHandoverPauseMs = 50; // after each reading handed over
-
-// The polling thread asks for the real-time class so that the line timing
-// does not suffer from the window; refused, it goes on quietly. The lowest
-// real-time priority is enough to come before ordinary threads and leaves
-// every system thread above it.
-void raisePriority() {
-    sched_param p{};
-    p.sched_priority = sched_get_priority_min(SCHED_FIFO);
-    (void)pthread_setschedparam(pthread_self(), SCHED_FIFO, &p);
-}
 
 }  // namespace
 
-MeasurementPoller::MeasurementPoller(SensorList &sensors) : sensors_(sensors) {}
+MeasurementPoller::MeasurementPoller(SensorList &sensors) : sensors_(sensors) {
+    // The line timing must not suffer from the window.
+    worker_.setRealTime(true);
+}
 
 MeasurementPoller::~MeasurementPoller() { stop(); }
 
-bool MeasurementPoller::start(uint32_t intervalMs, DataReceiver data, StatisticsReceiver statistics,
-                              StatusReceiver status) {
+bool MeasurementPoller::start(uint32_t intervalMs, QObject *receiver, DataReceiver data, StatusReceiver status) {
     if (running()) return false;
-    {
-        std::lock_guard<std::mutex> lock(stopMutex_);
-        stopFlag_ = false;
-    }
+    receiver_ = receiver;
     data_ = std::move(data);
-    statistics_ = std::move(statistics);
     status_ = std::move(status);
-    try {
-        thread_ = std::thread([this, intervalMs] { run(intervalMs); });
-    } catch (const std::system_error &) {
-        data_ = {};
-        statistics_ = {};
-        status_ = {};
-        return false;
-    }
-    return true;
+    started_ = false;
+    nextSlot_ = 0;
+    return worker_.start(std::max(intervalMs, kMinIntervalMs), [this] { pass(); });
 }
 
-bool MeasurementPoller::stop() {
-    if (!running()) return false;
-    {
-        std::lock_guard<std::mutex> lock(stopMutex_);
-        stopFlag_ = true;
-    }
-    stopEvent_.notify_all();
-    thread_.join();
-    return true;
-}
+bool MeasurementPoller::stop() { return worker_.stop(); }
 
-void MeasurementPoller::setInterval(uint32_t intervalMs) { interval_ = std::max(intervalMs, kMinIntervalMs); }
-
-bool MeasurementPoller::waitStop(uint32_t milliseconds) {
-    std::unique_lock<std::mutex> lock(stopMutex_);
-    return stopEvent_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stopFlag_; });
-}
+void MeasurementPoller::setInterval(uint32_t intervalMs) { worker_.setInterval(std::max(intervalMs, kMinIntervalMs)); }
 
 bool MeasurementPoller::requestClear(PortHandle canal, uint16_t address, uint8_t code) {
     if (!running()) return false;
@@ -88,28 +50,30 @@ void MeasurementPoller::dropPendingClear() {
     pending_.reset();
 }
 
-void MeasurementPoller::run(uint32_t intervalMs) {
-    raisePriority();
-    setInterval(intervalMs);
-    if (waitStop(clock::wait(kStartPauseMs))) return;
-    for (;;) {
-        if (sensors_.empty()) {
-            if (waitStop(interval_)) return;
-            continue;
-        }
-        for (int slot = 0; slot < SensorList::kSlots; ++slot) {
-            const std::optional<Sensor> sensor = sensors_.takeForRequest(slot, readDataMask_);
-            if (!sensor) continue;
-            MeasurementRecord record;
-            const bool ok = readSensor(*sensor, record);
-            if (ok && data_) {
-                data_(record, sensor->identity, sensor->address);
-                if (waitStop(clock::wait(kHandoverPauseMs))) return;
-            }
-            if (status_) status_(sensor->address, ok);
-            if (waitStop(interval_)) return;
-        }
+void MeasurementPoller::pass() {
+    if (!started_) {
+        started_ = true;
+        worker_.setNextWait(kStartPauseMs);
+        return;
     }
+    // The next listed sensor from where the last pass stopped; an empty
+    // list waits one interval.
+    std::optional<Sensor> sensor;
+    for (int i = 0; i < SensorList::kSlots && !sensor; ++i) {
+        const int slot = (nextSlot_ + i) % SensorList::kSlots;
+        sensor = sensors_.takeForRequest(slot, readDataMask_);
+        if (sensor) nextSlot_ = slot + 1;
+    }
+    if (!sensor) return;
+    MeasurementRecord record;
+    const bool ok = readSensor(*sensor, record);
+    const SensorType identity = sensor->identity;
+    const uint16_t address = sensor->address;
+    if (ok && data_)
+        worker_.post(receiver_, [this, record, identity, address] { data_(record, identity, address); });
+    if (status_) worker_.post(receiver_, [this, address, ok] { status_(address, ok); });
+    // A reading handed over is followed by a short pause before the interval.
+    if (ok) worker_.setNextWait(kHandoverPauseMs + worker_.interval());
 }
 
 bool MeasurementPoller::readSensor(const Sensor &sensor, MeasurementRecord &record) {
@@ -127,9 +91,6 @@ bool MeasurementPoller::readSensor(const Sensor &sensor, MeasurementRecord &reco
         params[8] = carries ? pending_->code : 0;
         ok = ipcCmdRun(sensor.canal, sensor.address, kMeasurementCommand, params, reply.data(), size, 0, 0) == 1;
         if (ok && carries) pending_.reset();
-    }
-    if (statistics_) {
-        if (const PortStatistics *st = comGetStatIO(sensor.canal)) statistics_(*st);
     }
     if (!ok) return false;
     record = fillMeasurementRecord(reply.data(), size, mask);

@@ -1,26 +1,27 @@
-// The measurement polling thread: reads every listed transducer in turn
-// with its data mask, hands each reading and each result to receivers,
-// waits the polling interval between sensors, and carries a pending
-// register clear request on the next request to the sensor it is meant for.
+// The measurement polling: reads the listed transducers in turn with their
+// data masks on the shell's PeriodicWorker, one sensor a pass and the
+// polling interval between passes, hands each reading and each result to
+// the receiver's thread, and carries a pending register clear request on
+// the next request to the sensor it is meant for.
 //
-// The receivers run on the polling thread; the main window passes their
-// copies on to its own thread. start/stop/setInterval/requestClear are
-// called on the main window's thread.
+// start/stop/setInterval/requestClear and the receivers run on the main
+// thread; the reads run on the worker. A reading of a stopped run never
+// reaches a receiver.
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "io5309.h"
 #include "shell/measurement/measurement_record.h"
 #include "shell/measurement/sensor_list.h"
 #include "shell/measurement/tutc_log.h"
+#include "shell/services/periodic_worker.h"
 
 namespace pw {
 
@@ -35,23 +36,23 @@ struct ClearRequest {
 class MeasurementPoller {
 public:
     using DataReceiver = std::function<void(const MeasurementRecord &, const SensorType &, uint16_t address)>;
-    using StatisticsReceiver = std::function<void(const PortStatistics &)>;
     using StatusReceiver = std::function<void(uint16_t address, bool ok)>;
 
     explicit MeasurementPoller(SensorList &sensors);
     ~MeasurementPoller();
 
-    // False when the thread runs already or cannot be created.
-    bool start(uint32_t intervalMs, DataReceiver data, StatisticsReceiver statistics, StatusReceiver status);
-    // Stops the thread within one exchange and waits for it; false when it
-    // did not run.
+    // Starts polling; the receivers run on `receiver`'s thread. False when
+    // it runs already or no thread could be created.
+    bool start(uint32_t intervalMs, QObject *receiver, DataReceiver data, StatusReceiver status);
+    // Stops within one exchange and waits for it; false when it did not run.
     bool stop();
-    bool running() const { return thread_.joinable(); }
-    // The live interval (takes effect at the next wait); never below kMinIntervalMs.
+    bool running() const { return worker_.running(); }
+    // The live interval (takes effect at once); never below kMinIntervalMs,
+    // also when a read fails at once.
     void setInterval(uint32_t intervalMs);
     static constexpr uint32_t kMinIntervalMs = 10;
     // ReadDataMask and WriteTU as the session last read them: the polling
-    // thread never opens the settings store.
+    // never opens the settings store.
     void setReadDataMask(uint16_t mask) { readDataMask_ = mask; }
     void setWriteTU(bool on) { writeTU_ = on; }
 
@@ -65,26 +66,20 @@ public:
     void dropPendingClear();
 
     // Reads one sensor as a pass does: true on success, the record filled.
-    // (The polling thread's step; tests call it directly.)
     bool readSensor(const Sensor &sensor, MeasurementRecord &record);
 
 private:
-    void run(uint32_t intervalMs);
-    // Waits on the stop event; true when stop was asked.
-    bool waitStop(uint32_t milliseconds);
+    void pass();
 
     SensorList &sensors_;
-    std::thread thread_;
+    PeriodicWorker worker_;
+    QObject *receiver_ = nullptr;
     DataReceiver data_;
-    StatisticsReceiver statistics_;
     StatusReceiver status_;
-    std::atomic<uint32_t> interval_{500};
+    bool started_ = false;  // the worker's: the first pass only waits
+    int nextSlot_ = 0;      // the worker's: where the next pass looks first
     std::atomic<uint16_t> readDataMask_{0};
     std::atomic<bool> writeTU_{false};
-
-    std::mutex stopMutex_;
-    std::condition_variable stopEvent_;
-    bool stopFlag_ = false;
 
     // The measurement lock: the pending clear request and the exchange that carries it.
     mutable std::mutex measurementLock_;

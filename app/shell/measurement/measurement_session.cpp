@@ -1,7 +1,5 @@
 #include "shell/measurement/measurement_session.h"
 
-#include <QMetaObject>
-
 #include "shell/services/settings.h"
 
 namespace pw {
@@ -47,28 +45,14 @@ void MeasurementSession::startPolling() {
     poller_.setReadDataMask(dataMask_);
     poller_.setWriteTU(Settings::writeTU());
     active_ = true;
-    const uint64_t run = ++run_;
     emit pollingChanged(true, false);
     emit sensorsChanged(sensors_.count());
-    // The receivers run on the polling thread: they post copies to this
-    // object's thread and never wait on it.
-    auto onData = [this, run](const MeasurementRecord &record, const SensorType &identity, uint16_t) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, run, record, identity] {
-                if (active_ && run == run_) emit reading(record, identity);
-            },
-            Qt::QueuedConnection);
-    };
-    auto onStatus = [this, run](uint16_t address, bool ok) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, run, address, ok] {
-                if (active_ && run == run_) emit readStatus(address, ok);
-            },
-            Qt::QueuedConnection);
-    };
-    poller_.start(interval_, onData, nullptr, onStatus);
+    // The receivers run on this object's thread, and only for the run in
+    // progress (the poller drops what a stopped run handed over).
+    poller_.start(
+        interval_, this,
+        [this](const MeasurementRecord &record, const SensorType &identity, uint16_t) { emit reading(record, identity); },
+        [this](uint16_t address, bool ok) { emit readStatus(address, ok); });
 }
 
 bool MeasurementSession::stopPolling(bool clearDisplay) {

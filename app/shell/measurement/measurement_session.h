@@ -75,8 +75,6 @@ private:
     uint32_t interval_ = 500;
     bool active_ = false;
     bool switchedOn_ = false;
-    // Each start is a new run; a reading posted by an earlier run is dropped.
-    uint64_t run_ = 0;
 };
 
 }  // namespace pw

@@ -80,4 +80,6 @@ QString curveNotSupported(uint32_t model, uint32_t number) {
 }
 QString unknownDeviceType(uint32_t code) { return QStringLiteral("Неизвестный тип устройства:") + hex4(code); }
 
+QString fileNotWritten(const QString &path) { return QStringLiteral("Не удалось записать файл ") + path; }
+
 }  // namespace pw::msg

@@ -40,5 +40,7 @@ QString openFailed(int systemError, const QString &port, const QString &reason);
 QString modelNotSupported(uint32_t model, uint32_t modelNumber);
 QString curveNotSupported(uint32_t model, uint32_t modelNumber);
 QString unknownDeviceType(uint32_t code);
+// files the program writes
+QString fileNotWritten(const QString &path);               // "Не удалось записать файл <path>"
 
 }  // namespace pw::msg

@@ -63,6 +63,11 @@ bool Ui::showMessage(MessageKind kind, const QString &text) {
     return kind == MessageKind::Info;
 }
 
+bool Ui::showMessage(MessageKind kind, const QString &text, const QString &caption) {
+    if (backend_) backend_->captionedMessage(kind, cutMessage(text), caption);
+    return kind == MessageKind::Info;
+}
+
 bool Ui::showError(const QString &text) { return showMessage(MessageKind::Error, text); }
 bool Ui::showInfo(const QString &text) { return showMessage(MessageKind::Info, text); }
 
@@ -251,6 +256,22 @@ void Ui::showDeviceInfo(const DeviceInfoView &info) {
     if (backend_) backend_->showDeviceInfo(info);
 }
 
+// ---- files and printing ----
+
+std::optional<QString> Ui::saveFileName(const QString &caption, const QString &dir, const QStringList &filters,
+                                        QString *selectedFilter) {
+    if (!backend_) return std::nullopt;
+    return backend_->saveFileName(caption, dir, filters, selectedFilter);
+}
+
+std::optional<QString> Ui::openFileName(const QString &caption, const QString &dir, const QString &filter) {
+    if (!backend_) return std::nullopt;
+    return backend_->openFileName(caption, dir, filter);
+}
+
+bool Ui::print(QTextDocument &document) { return backend_ ? backend_->print(document) : false; }
+bool Ui::preview(QTextDocument &document) { return backend_ ? backend_->preview(document) : false; }
+
 // ---- progress ----
 
 QString Ui::readingDataText() { return QStringLiteral("Чтение данных..."); }
@@ -309,6 +330,13 @@ void Ui::place(QWidget *window, Placement placement) const {
     const QRect frame = view_->mainFrame();
     if (frame.isNull()) return;
     window->move(dialogPosition(frame, window->frameGeometry().size(), placement));
+}
+
+void Ui::place(QWidget *window, QPoint offset) const {
+    if (!window || !view_) return;
+    const QRect frame = view_->mainFrame();
+    if (frame.isNull()) return;
+    window->move(dialogPosition(frame, offset));
 }
 
 }  // namespace pw

@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -23,6 +24,7 @@
 #include "shell/services/progress_stack.h"
 #include "shell/services/text.h"
 
+class QTextDocument;
 class QWidget;
 
 namespace pw {
@@ -104,6 +106,22 @@ public:
     virtual void systemMessage(const QString &text) = 0;
     // The main window, for placement; may be null.
     virtual void setView(ShellView *) {}
+
+    // TVideoMessage with a caption of the caller's ("Ошибка" boxes of the
+    // device windows). The text is already cut to 255 characters.
+    virtual void captionedMessage(MessageKind kind, const QString &text, const QString &caption) = 0;
+    // The file dialogs: the chosen path, or nothing on cancel. filters are
+    // "Name (*.ext)" entries; selectedFilter, when given, comes in as the
+    // preset and goes out as the filter chosen.
+    virtual std::optional<QString> saveFileName(const QString &caption, const QString &dir,
+                                                const QStringList &filters, QString *selectedFilter) = 0;
+    virtual std::optional<QString> openFileName(const QString &caption, const QString &dir,
+                                                const QString &filter) = 0;
+    // The print dialog, then the document on the printer chosen; false when
+    // cancelled or nothing was printed.
+    virtual bool print(QTextDocument &document) = 0;
+    // The print preview (which can print); true when it printed.
+    virtual bool preview(QTextDocument &document) = 0;
 };
 
 class Ui {
@@ -121,6 +139,8 @@ public:
     bool showError(const QString &text);  // false
     bool showInfo(const QString &text);   // true
     bool showMessage(MessageKind kind, const QString &text);
+    // The message box with a caption of the caller's instead of the kind's.
+    bool showMessage(MessageKind kind, const QString &text, const QString &caption);
     void systemMessage(const QString &text);
 
     // Ready-made messages: each shows its text and returns its result.
@@ -151,6 +171,14 @@ public:
     uint32_t askSpeed(const QString &caption);
     void showDeviceInfo(const DeviceInfoView &info);
 
+    // ---- files and printing ----
+    // Nothing without a backend.
+    std::optional<QString> saveFileName(const QString &caption, const QString &dir, const QStringList &filters,
+                                        QString *selectedFilter = nullptr);
+    std::optional<QString> openFileName(const QString &caption, const QString &dir, const QString &filter);
+    bool print(QTextDocument &document);
+    bool preview(QTextDocument &document);
+
     // Address prompt state (process-wide).
     uint16_t rememberedAddress() const { return remembered_; }
     void setRememberedAddress(uint16_t address) { remembered_ = address; }
@@ -178,6 +206,10 @@ public:
     // ---- placement ----
     static QPoint dialogPosition(const QRect &mainFrame, const QSize &dialog, Placement placement);
     void place(QWidget *window, Placement placement) const;
+    // By an offset from the main window's top left corner: (0, 51) beside
+    // the status area, (7, 186) the usual place of a device window.
+    static QPoint dialogPosition(const QRect &mainFrame, QPoint offset) { return mainFrame.topLeft() + offset; }
+    void place(QWidget *window, QPoint offset) const;
 
     // Conversions of the prompts, usable alone.
     static int64_t addressValue(const QString &text);      // "$"+text, 0xFFFF when it does not convert

@@ -43,7 +43,8 @@ public:
     void stop();
     const std::string &slavePath() const;
 
-    // Bytes leave at 10 bits per byte of the line speed when on.
+    // Bytes leave at 10 bits per byte of the line speed when on, and a
+    // reply starts no earlier than its request would have taken to arrive.
     void setPacing(bool on);
     void injectFault(const FaultSpec &fault);
     void addReplyFilter(const ReplyFilter &filter);

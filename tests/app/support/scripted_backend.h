@@ -1,9 +1,12 @@
 // A UiBackend that answers from a script and collects what was shown, so
 // tests drive the messages and prompts (and every window that uses them)
 // without a display. Unanswered prompts cancel, unanswered confirmations
-// answer "Нет".
+// answer "Нет"; unanswered file dialogs and printers cancel. Files answer
+// with a path (and the filter chosen), printers with a PDF file.
+// Main thread only.
 #pragma once
 
+#include <QFont>
 #include <QList>
 #include <QQueue>
 #include <QString>
@@ -18,6 +21,19 @@ public:
     struct Shown {
         MessageKind kind;
         QString text;
+        QString caption;  // empty: the kind's own
+    };
+    struct FileDialog {
+        bool save;
+        QString caption;
+        QString dir;
+        QStringList filters;  // the one filter of an open dialog
+        QString presetFilter;
+    };
+    struct PrintJob {
+        bool preview;
+        QString text;  // the document's plain text
+        QFont font;    // its default font
     };
 
     // ---- the script ----
@@ -26,6 +42,13 @@ public:
     void answerConfirm(bool yes) { confirms_.enqueue(yes); }
     void answerPort(uint32_t port) { ports_.enqueue(port); }
     void answerSpeed(uint32_t speed) { speeds_.enqueue(speed); }
+    // The next file dialog returns path, with filter as the one chosen
+    // (empty: the preset stays).
+    void answerFile(const QString &path, const QString &filter = QString()) { files_.enqueue({{path, filter}}); }
+    void cancelFile() { files_.enqueue(std::nullopt); }
+    // The next print or preview goes to a PDF printer writing pdfPath.
+    void answerPrinter(const QString &pdfPath) { printers_.enqueue(pdfPath); }
+    void cancelPrinter() { printers_.enqueue(std::nullopt); }
 
     // ---- what was shown ----
     QList<Shown> messages;
@@ -35,24 +58,39 @@ public:
     QList<QPair<QString, uint32_t>> speedPromptsShown;  // caption, preset
     QList<DeviceInfoView> deviceInfos;
     QStringList systemMessages;
+    QList<FileDialog> fileDialogsShown;
+    QList<PrintJob> printJobs;
     QStringList errors() const;
     QStringList infos() const;
     void clear();
 
     // UiBackend
-    void message(MessageKind kind, const QString &text) override { messages.append({kind, text}); }
+    void message(MessageKind kind, const QString &text) override { messages.append({kind, text, QString()}); }
+    void captionedMessage(MessageKind kind, const QString &text, const QString &caption) override {
+        messages.append({kind, text, caption});
+    }
     bool confirm(const QString &question, const QString &caption) override;
     std::optional<QString> prompt(const PromptRequest &request, const std::function<void()> &onRejected) override;
     uint32_t choosePort(const QList<uint32_t> &ports) override;
     uint32_t chooseSpeed(const QString &caption, uint32_t preset) override;
     void showDeviceInfo(const DeviceInfoView &info) override { deviceInfos.append(info); }
     void systemMessage(const QString &text) override { systemMessages.append(text); }
+    std::optional<QString> saveFileName(const QString &caption, const QString &dir, const QStringList &filters,
+                                        QString *selectedFilter) override;
+    std::optional<QString> openFileName(const QString &caption, const QString &dir, const QString &filter) override;
+    bool print(QTextDocument &document) override { return printTo(document, false); }
+    bool preview(QTextDocument &document) override { return printTo(document, true); }
 
 private:
     QQueue<std::optional<QString>> prompts_;
     QQueue<bool> confirms_;
     QQueue<uint32_t> ports_;
     QQueue<uint32_t> speeds_;
+    QQueue<std::optional<QPair<QString, QString>>> files_;  // path, filter
+    QQueue<std::optional<QString>> printers_;
+
+    std::optional<QString> fileAnswer(QString *selectedFilter);
+    bool printTo(QTextDocument &document, bool preview);
 };
 
 // A view that keeps the status panels and the progress label in memory.
