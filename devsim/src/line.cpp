@@ -34,7 +34,7 @@ bool isPerRequest(Fault kind)
     return kind == Fault::Silence || kind == Fault::EndlessStream;
 }
 
-ReceivedFrame describe(const RequestBytes &bytes, uint32_t baud)
+ReceivedFrame describe(const RequestBytes &bytes, uint32_t baud, std::chrono::system_clock::time_point wallAt)
 {
     ReceivedFrame frame;
     frame.bytes = bytes;
@@ -44,6 +44,7 @@ ReceivedFrame describe(const RequestBytes &bytes, uint32_t baud)
     frame.crcOk = requestCrcOk(bytes);
     frame.baud = baud;
     frame.at = std::chrono::steady_clock::now();
+    frame.wallAt = wallAt;
     return frame;
 }
 
@@ -71,7 +72,7 @@ struct Line::Impl {
     std::vector<ReceivedFrame> journal;
 
     void serve();
-    void onFrame(const RequestBytes &bytes, const LineWriter &writer);
+    void onFrame(const RequestBytes &bytes, const LineWriter &writer, std::chrono::system_clock::time_point wallAt);
     Answers dispatch(const Request &request, uint32_t baud);
     std::vector<FaultSpec> takeFaults(bool replying);
     void applyFilters(uint8_t command, Answers &answers, std::vector<FaultSpec> &faults);
@@ -221,6 +222,7 @@ void Line::Impl::serve()
         if (fds[1].revents)
             return;
         const ssize_t n = read(pty.master, buffer, sizeof buffer);
+        const auto arrived = std::chrono::system_clock::now();
         if (n < 0 && (errno == EAGAIN || errno == EINTR))
             continue;
         if (n <= 0) {
@@ -228,14 +230,15 @@ void Line::Impl::serve()
             return;
         }
         for (const auto &frame : scanner.feed(std::span(buffer, static_cast<size_t>(n))))
-            onFrame(frame, writer);
+            onFrame(frame, writer, arrived);
     }
 }
 
-void Line::Impl::onFrame(const RequestBytes &bytes, const LineWriter &writer)
+void Line::Impl::onFrame(const RequestBytes &bytes, const LineWriter &writer,
+                         std::chrono::system_clock::time_point wallAt)
 {
     const uint32_t baud = lineSpeed(pty.master);
-    const ReceivedFrame frame = describe(bytes, baud);
+    const ReceivedFrame frame = describe(bytes, baud, wallAt);
     Answers answers = frame.crcOk ? dispatch(decodeRequest(bytes), baud) : Answers{};
     // Recorded once the devices have acted on it, so a waiter sees the effects.
     record(frame);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr std::string_view kDemoProfile = R"(# The demo line
 transducer 01 9600 model=0x17 version=3 revision=1 soft=10 serial=1701
-transducer 02 9600 model=0x18 version=3 revision=1 soft=10 serial=1801
+transducer 02 9600 model=0x18 version=3 revision=1 soft=10 serial=1801 clock=+83.4
 # One module of each type: the converter answers at 00 and the clock
 # calibration module at 80, as they always do.
 vx7304 00 9600 hard=1 soft=3 serial=250
@@ -116,6 +116,43 @@ std::optional<DeviceSettings> parseModule(std::span<const std::string_view> word
     return settings;
 }
 
+// clock=±seconds: a signed decimal number of seconds, within a day.
+std::optional<double> parseClockOffset(std::string_view text)
+{
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                           std::chars_format::fixed);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value > 86400)
+        return std::nullopt;
+    return negative ? -value : value;
+}
+
+std::optional<DeviceSettings> parseTransducer(std::span<const std::string_view> words, std::string &error)
+{
+    std::vector<std::string_view> keys;
+    std::optional<double> clock;
+    for (std::string_view word : words) {
+        if (!word.starts_with("clock=")) {
+            keys.push_back(word);
+            continue;
+        }
+        clock = parseClockOffset(word.substr(6));
+        if (!clock) {
+            error = "bad value in '" + std::string(word) + "'";
+            return std::nullopt;
+        }
+    }
+    auto settings = applyKeys(kTransducerKeys, std::span<const std::string_view>(keys), error);
+    if (settings && clock)
+        std::get<TransducerConfig>(*settings).clockOffset = *clock;
+    return settings;
+}
+
 // The device kinds a profile line may start with.
 struct Kind {
     std::string_view name;
@@ -123,10 +160,7 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {"transducer",
-     [](std::span<const std::string_view> words, std::string &error) {
-         return applyKeys(kTransducerKeys, words, error);
-     }},
+    {"transducer", parseTransducer},
     {"vx7301", parseModule<0x7301>}, {"vx7302", parseModule<0x7302>},
     {"vx7304", parseModule<0x7304>}, {"vx7307", parseModule<0x7307>},
     {"vx7310", parseModule<0x7310>}, {"vx7311", parseModule<0x7311>},

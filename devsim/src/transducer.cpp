@@ -50,7 +50,7 @@ Transducer::Transducer(uint8_t address, uint32_t baud, const TransducerConfig &i
       measurement_(identity),
       poweredOn_(std::chrono::steady_clock::now())
 {
-    clockAtPowerOn_ = localSecondsSince2000Now();
+    clockAtPowerOn_ = localSecondsSince2000Now() + identity.clockOffset;
     powerOnStamp_ = clockAtPowerOn_;
     powerOffStamp_ = clockAtPowerOn_ - kOutageSeconds;
     season_ = kFactorySeasons;

@@ -2,6 +2,7 @@
 // schemes, seasons, exceptional days), the number of tariffs in the
 // configuration block, and the twelve per-tariff values.
 #include <algorithm>
+#include <cmath>
 
 #include "devsim/transducer.h"
 #include "devsim/transducer_clock.h"
@@ -70,9 +71,13 @@ void Transducer::initialiseTariffs()
     tariffValues_ = {15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
     onWrite(IO5309_CMD_WRITE_JOURNAL, [this](const Request &r) { return tariffTable(r); });
-    // Broadcast with an all-zero block and no access opening, this code is
-    // also the program's minute synchronisation, which this device ignores.
-    onWrite(IO5309_CMD_SET_TARIFF_ZONE, [this](const Request &r) { return setTariffValue(r); });
+    // Behind the access opening: a per-tariff value. Broadcast with an
+    // all-zero block and no opening: the minute synchronisation.
+    on(IO5309_CMD_SET_TARIFF_ZONE, [this](const Request &r) -> std::optional<Reply> {
+        if (takeAccess())
+            return setTariffValue(r);
+        return synchroniseMinute(r);
+    });
 }
 
 // Byte 0 the table's journal, byte 1 clear (0) or append (1); an appended
@@ -90,6 +95,22 @@ std::optional<Reply> Transducer::tariffTable(const Request &request)
         const size_t size = std::min<size_t>(table.recordSize(), request.params.size() - kRecordAt);
         table.append(JournalRecord(from, from + static_cast<long>(size)), deviceSeconds());
     }
+    return std::nullopt;
+}
+
+// A "-17" from software 10 on and every "-18" round their clock to the
+// nearest minute; others ignore it, as does every device addressed alone.
+std::optional<Reply> Transducer::synchroniseMinute(const Request &request)
+{
+    const bool allZero = std::all_of(request.params.begin(), request.params.end(),
+                                     [](uint8_t b) { return b == 0; });
+    const bool supported = identity_.model == 0x18 || (identity_.model == 0x17 && identity_.soft >= 10);
+    if (request.address != IO5309_BROADCAST || !allZero || !supported)
+        return std::nullopt;
+    const double now = deviceSeconds();
+    const double rounded = std::round(now / 60.0) * 60.0;
+    clockAtPowerOn_ += rounded - now;
+    scheduleAutomaticFixing();
     return std::nullopt;
 }
 

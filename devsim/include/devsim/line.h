@@ -23,6 +23,9 @@ struct ReceivedFrame {
     bool crcOk = false;
     uint32_t baud = 0;  // line speed the PC had set when it arrived
     std::chrono::steady_clock::time_point at;
+    // The computer's wall clock when its last byte was read (timed
+    // commands are checked against it).
+    std::chrono::system_clock::time_point wallAt;
 };
 
 class Device;

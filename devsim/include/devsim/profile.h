@@ -3,7 +3,10 @@
 //
 //   # kind       address(hex) baud  key=value...
 //   transducer   01           9600  model=0x17 soft=10 version=3 revision=1
+//   transducer   02           9600  model=0x18 clock=+83.4
 //
+// clock=±seconds (a decimal fraction allowed) sets the transducer's clock
+// that far ahead of (or, negative, behind) the computer's local time.
 // Numbers are decimal, or hexadecimal with a 0x prefix; the address is
 // always hexadecimal (00 to FE). '#' starts a comment.
 //
@@ -42,6 +45,7 @@ struct TransducerConfig {
     uint16_t serial = 1;
     bool curve = false;         // curve form support
     uint8_t analog = 0;         // analog input kind, 3 bits
+    double clockOffset = 0;     // seconds its clock is ahead of the computer's (clock=+83.4)
 };
 
 // Identity of a VX73xx module; the profile kind ("vx7302", ...) gives the type.

@@ -94,6 +94,7 @@ private:
     void initialiseTariffs();
     std::optional<Reply> tariffTable(const Request &request);
     std::optional<Reply> setTariffValue(const Request &request);
+    std::optional<Reply> synchroniseMinute(const Request &request);
     std::optional<Reply> readTariffValuesOrSetting(const Request &request);
 
     // Curve memory (transducer_curves.cpp).

@@ -1,0 +1,91 @@
+// The device clock windows:
+//  - TfmSensorTime "Корректировка времени": compares a transducer's clock
+//    with the computer's (the frame's time on the line compensated), shows
+//    both season transitions and the last power-on and power-off, sets the
+//    transitions and the clock from the computer, and writes a manual season;
+//  - TfmSynkTime "Синхронизация времени": the broadcast minute
+//    synchronisation, run by MinuteSyncRunner.
+// The measurement polling pauses while either window is open.
+//
+// Main thread only.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "io5309.h"
+
+class QCheckBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+
+namespace pw {
+
+struct Services;
+class MinuteSyncRunner;
+
+class SensorTimeWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit SensorTimeWindow(Services &services, QWidget *parent = nullptr);
+
+    // "Коррекция часов ": nothing is read on opening.
+    void openClock(PortHandle canal, uint16_t address);
+    void setTarget(PortHandle canal, uint16_t address);
+
+    // "Получить", "Установить", "Установить сезон". Each true on success.
+    bool readTimes();
+    bool setTimes();
+    bool writeManualSeason();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    bool readTimesInner();
+    bool setClockAtSecond();
+    void setButtons(bool enabled);
+
+    Services &s_;
+    PortHandle canal_ = IO5309_INVALID_HANDLE;
+    uint16_t address_ = 0;
+    QPushButton *get_, *set_, *seasonButton_;
+    QLabel *sysTime_, *senTime_, *diff_, *sysSummer_, *sysWinter_, *senSummer_, *senWinter_, *powerOn_, *powerOff_;
+    QSpinBox *summerMonth_, *summerDay_, *summerHour_, *winterMonth_, *winterDay_, *winterHour_;
+    QCheckBox *setSeason_;
+};
+
+class SyncTimeWindow : public QDialog {
+    Q_OBJECT
+public:
+    explicit SyncTimeWindow(Services &services, QWidget *parent = nullptr);
+    ~SyncTimeWindow() override;
+
+    // Checks the identity at `address` (a device that does not answer is
+    // not reported), then shows the
+    // window modally; the command always goes to every device.
+    void openSync(PortHandle canal, uint16_t address);
+    void prepare(PortHandle canal, uint16_t address);
+
+    void startSync();  // "Ok"
+    void stopSync();   // "Stop"
+    bool running() const;
+
+signals:
+    void syncFinished(bool sent);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+
+private:
+    Services &s_;
+    PortHandle canal_ = IO5309_INVALID_HANDLE;
+    QPushButton *ok_, *stop_;
+    QProgressBar *progress_;
+    MinuteSyncRunner *runner_;
+};
+
+}  // namespace pw
