@@ -8,6 +8,7 @@
 #include <exception>
 #include <memory>
 
+#include "journals/journals.h"
 #include "shell/main/command_line.h"
 #include "shell/dialogs/settings_windows.h"
 #include "shell/main/demo_line.h"
@@ -39,6 +40,7 @@ void runWindows(QApplication &app, const std::function<void(MainWindow &)> &star
             // The subsystems, each once, after their parent the main
             // window (so they go before it).
             SettingsWindows settingsWindows(s, main);
+            Journals journals(s, main);
 
             // 3. The message loop until the main window closes. The window
             //    is centred on the screen.
