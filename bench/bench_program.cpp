@@ -1,10 +1,14 @@
 // The program's footprint while it polls one demo transducer: resident
 // memory and CPU share.
 //
-//   bench_program [SECONDS]   polling time after the warm-up (default 60)
+//   bench_program [SECONDS] [--line PATH]
+//     SECONDS      polling time after the warm-up (default 60)
+//     --line PATH  poll the demo line of an external pwsim at PATH, so the
+//                  figure is the program's alone; without it the program
+//                  sets itself up as `phasewarden --demo` does, simulated
+//                  line in this process.
 //
-// Set up as `phasewarden --demo` sets itself up, in this process; run
-// under QT_QPA_PLATFORM=offscreen. Prints "name value target" lines.
+// Run under QT_QPA_PLATFORM=offscreen. Prints "name value target" lines.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -49,8 +53,9 @@ double cpuSeconds() {
 
 int main(int argc, char **argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
-    if (seconds <= 0) {
-        std::fprintf(stderr, "usage: bench_program [SECONDS]\n");
+    const bool external = argc > 3 && std::string(argv[2]) == "--line";
+    if (seconds <= 0 || (argc > 2 && !external)) {
+        std::fprintf(stderr, "usage: bench_program [SECONDS] [--line PATH]\n");
         return 2;
     }
     // The demo settings file lives under the configuration directory: a
@@ -62,7 +67,10 @@ int main(int argc, char **argv) {
     pw::setApplicationNames();
     pw::DemoLine demo;
     QString why;
-    if (!pw::enterDemoMode(demo, &why)) {
+    if (external) {
+        pw::Settings::useFile(config.filePath("bench.ini"));
+        pw::Settings::setPortPath(1, QString::fromLocal8Bit(argv[3]));
+    } else if (!pw::enterDemoMode(demo, &why)) {
         std::fprintf(stderr, "bench_program: the demo line cannot start: %s\n", why.toLocal8Bit().constData());
         return 1;
     }
@@ -100,10 +108,11 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "bench_program: polling did not run\n");
         return 1;
     }
+    const char *where = external ? "ext" : "demo";
     char name[64];
-    std::snprintf(name, sizeof name, "program polling 1 transducer %ds RSS MB", seconds);
+    std::snprintf(name, sizeof name, "program polling (%s line) %ds RSS MB", where, seconds);
     std::printf("%-44s %10.3f  %s\n", name, rssMb, "< 80 MB");
-    std::snprintf(name, sizeof name, "program polling 1 transducer %ds CPU %%", seconds);
+    std::snprintf(name, sizeof name, "program polling (%s line) %ds CPU %%", where, seconds);
     std::printf("%-44s %10.3f  %s\n", name, cpuShare, "< 1 %");
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <vector>
 #include <unistd.h>
 
 #include "devsim/line.h"
@@ -12,11 +13,14 @@
 namespace {
 
 const char kUsage[] =
-    "usage: pwsim [--profile FILE | --demo] [--pace] [--link PATH]\n"
-    "  --profile FILE  devices from a line profile\n"
+    "usage: pwsim [--profile FILE | --demo] [--pace] [--link PATH] [--fault LINE]...\n"
+    "  --profile FILE  devices from a line profile (with its fault and reply lines)\n"
     "  --demo          the demo line (default): transducers at 01 and 02, 9600 baud\n"
-    "  --pace          send reply bytes at the line's speed\n"
+    "  --pace          take the wire's time: the request's bytes, then the reply's\n"
     "  --link PATH     also make PATH a symbolic link to the line\n"
+    "  --fault LINE    one more fault or reply filter, written as in a profile:\n"
+    "                  \"fault silence skip=2\", \"reply 0x07 record=3 fault=silence\",\n"
+    "                  \"reply 0x2C byte=5 xor=0x01\"\n"
     "Prints the line's device path, then serves until SIGINT or SIGTERM.\n";
 
 struct Options {
@@ -24,6 +28,7 @@ struct Options {
     bool demo = false;
     bool pace = false;
     std::string linkPath;
+    std::vector<std::string> faultLines;
 };
 
 bool parseArgs(int argc, char **argv, Options &options)
@@ -35,6 +40,8 @@ bool parseArgs(int argc, char **argv, Options &options)
             options.profilePath = argv[++i];
         else if (arg == "--link" && hasValue)
             options.linkPath = argv[++i];
+        else if (arg == "--fault" && hasValue)
+            options.faultLines.push_back(argv[++i]);
         else if (arg == "--demo")
             options.demo = true;
         else if (arg == "--pace")
@@ -47,6 +54,25 @@ bool parseArgs(int argc, char **argv, Options &options)
     if (options.demo && !options.profilePath.empty()) {
         std::fputs("pwsim: --profile and --demo exclude each other\n", stderr);
         return false;
+    }
+    return true;
+}
+
+// Adds the faults and filters of --fault options; a line that names a
+// device (or nothing) is refused.
+bool addFaultLines(const std::vector<std::string> &lines, devsim::LineProfile &profile)
+{
+    for (const std::string &text : lines) {
+        std::string error;
+        const auto parsed = devsim::parseProfile(text, &error);
+        if (parsed && (!parsed->devices.empty() || parsed->faults.size() + parsed->filters.size() != 1))
+            error = "expected one fault or reply line";
+        if (!parsed || !error.empty()) {
+            std::fprintf(stderr, "pwsim: --fault '%s': %s\n", text.c_str(), error.c_str());
+            return false;
+        }
+        profile.faults.insert(profile.faults.end(), parsed->faults.begin(), parsed->faults.end());
+        profile.filters.insert(profile.filters.end(), parsed->filters.begin(), parsed->filters.end());
     }
     return true;
 }
@@ -100,6 +126,10 @@ int main(int argc, char **argv)
             return 1;
         }
         profile = std::move(*loaded);
+    }
+    if (!addFaultLines(options.faultLines, profile)) {
+        std::fputs(kUsage, stderr);
+        return 2;
     }
 
     // Blocked before the line's thread starts, so only sigwait sees them.

@@ -23,6 +23,12 @@ namespace {
 // Filler streams need some speed even when the PC side set none.
 constexpr uint32_t kFallbackBaud = 9600;
 
+// Transmission time of n bytes at 10 bits per byte.
+std::chrono::nanoseconds byteTimes(size_t n, uint32_t baud)
+{
+    return std::chrono::nanoseconds(static_cast<int64_t>(n * 10'000'000'000ULL / baud));
+}
+
 bool isPerRequest(Fault kind)
 {
     return kind == Fault::Silence || kind == Fault::EndlessStream;
@@ -52,8 +58,13 @@ struct Line::Impl {
     std::thread thread;
     std::atomic<bool> pacing{false};
 
-    std::mutex faultsMutex;
+    std::mutex faultsMutex;  // guards faults and filters
     std::vector<FaultSpec> faults;
+    struct Filter {
+        ReplyFilter rule;
+        int seen = 0;  // replies to its command since it was set
+    };
+    std::vector<Filter> filters;
 
     mutable std::mutex journalMutex;
     mutable std::condition_variable journalGrew;
@@ -63,6 +74,7 @@ struct Line::Impl {
     void onFrame(const RequestBytes &bytes, const LineWriter &writer);
     Answers dispatch(const Request &request, uint32_t baud);
     std::vector<FaultSpec> takeFaults(bool replying);
+    void applyFilters(uint8_t command, Answers &answers, std::vector<FaultSpec> &faults);
     void record(const ReceivedFrame &frame);
     void closeAll();
 };
@@ -71,6 +83,10 @@ Line::Line(LineProfile profile) : impl_(std::make_unique<Impl>())
 {
     for (const auto &config : profile.devices)
         impl_->devices.push_back(makeDevice(config));
+    for (const auto &fault : profile.faults)
+        injectFault(fault);
+    for (const auto &filter : profile.filters)
+        addReplyFilter(filter);
 }
 
 Line::~Line()
@@ -135,10 +151,17 @@ void Line::injectFault(const FaultSpec &fault)
     impl_->faults.push_back(fault);
 }
 
+void Line::addReplyFilter(const ReplyFilter &filter)
+{
+    std::lock_guard lock(impl_->faultsMutex);
+    impl_->filters.push_back({filter});
+}
+
 void Line::clearFaults()
 {
     std::lock_guard lock(impl_->faultsMutex);
     impl_->faults.clear();
+    impl_->filters.clear();
 }
 
 std::vector<ReceivedFrame> Line::journal() const
@@ -213,12 +236,18 @@ void Line::Impl::onFrame(const RequestBytes &bytes, const LineWriter &writer)
 {
     const uint32_t baud = lineSpeed(pty.master);
     const ReceivedFrame frame = describe(bytes, baud);
-    const Answers answers = frame.crcOk ? dispatch(decodeRequest(bytes), baud) : Answers{};
+    Answers answers = frame.crcOk ? dispatch(decodeRequest(bytes), baud) : Answers{};
     // Recorded once the devices have acted on it, so a waiter sees the effects.
     record(frame);
-    const std::vector<FaultSpec> faults = takeFaults(answers.first.has_value());
+    std::vector<FaultSpec> faults = takeFaults(answers.first.has_value());
+    applyFilters(frame.command, answers, faults);
     const Transmission t = planTransmission(bytes, answers, faults);
 
+    // On a paced line the request takes its own time on the wire (the
+    // pseudo-terminal delivered it at once): the reply starts when its last
+    // byte would have arrived, and its bytes keep to a schedule counted from
+    // there, so a late wake-up is caught up instead of added.
+    const auto heard = pacing && baud ? frame.at + byteTimes(bytes.size(), baud) : LineWriter::Clock::now();
     if (!writer.send(t.echo, 0))
         return;
     if (t.stream.count() > 0) {
@@ -228,9 +257,10 @@ void Line::Impl::onFrame(const RequestBytes &bytes, const LineWriter &writer)
     }
     if (t.reply.empty())
         return;
-    if (t.delay.count() > 0 && !writer.sleepUntil(LineWriter::Clock::now() + t.delay))
+    const auto replyStart = heard + t.delay;
+    if (replyStart > LineWriter::Clock::now() && !writer.sleepUntil(replyStart))
         return;
-    writer.send(t.reply, pacing ? baud : 0);
+    writer.send(t.reply, pacing ? baud : 0, replyStart);
 }
 
 // Every device at the line's speed that the request names runs it; on a
@@ -266,7 +296,11 @@ std::vector<FaultSpec> Line::Impl::takeFaults(bool replying)
     std::lock_guard lock(faultsMutex);
     std::vector<FaultSpec> inForce;
     for (auto &fault : faults) {
-        if (replying || isPerRequest(fault.kind)) {
+        const bool usedUp = replying || isPerRequest(fault.kind);
+        if (fault.skip > 0) {
+            if (usedUp)
+                --fault.skip;
+        } else if (usedUp) {
             inForce.push_back(fault);
             --fault.count;
         } else if (fault.kind == Fault::Echo) {
@@ -275,6 +309,30 @@ std::vector<FaultSpec> Line::Impl::takeFaults(bool replying)
     }
     std::erase_if(faults, [](const FaultSpec &f) { return f.count <= 0; });
     return inForce;
+}
+
+// Filters watch the replies to their command: a device answered, so the
+// reply is counted, and the filter whose turn it is spoils it or changes
+// one of its data bytes (the device's own state stays as it was).
+void Line::Impl::applyFilters(uint8_t command, Answers &answers, std::vector<FaultSpec> &inForce)
+{
+    if (!answers.first)
+        return;
+    std::lock_guard lock(faultsMutex);
+    for (auto &filter : filters) {
+        const ReplyFilter &rule = filter.rule;
+        if (rule.command != command)
+            continue;
+        ++filter.seen;
+        if (rule.record != 0 && filter.seen != rule.record)
+            continue;
+        if (rule.fault)
+            inForce.push_back({*rule.fault, 1, rule.delayMs});
+        std::vector<uint8_t> &data = answers.first->data;
+        if (rule.change != ByteChange::None && rule.byte < data.size())
+            data[rule.byte] = rule.change == ByteChange::Xor ? data[rule.byte] ^ rule.value : rule.value;
+    }
+    std::erase_if(filters, [](const Filter &f) { return f.rule.record != 0 && f.seen >= f.rule.record; });
 }
 
 void Line::Impl::record(const ReceivedFrame &frame)

@@ -60,7 +60,7 @@ bool LineWriter::writeAll(std::span<const uint8_t> bytes) const
     return true;
 }
 
-bool LineWriter::send(std::span<const uint8_t> bytes, uint32_t pacedBaud) const
+bool LineWriter::send(std::span<const uint8_t> bytes, uint32_t pacedBaud, Clock::time_point start) const
 {
     if (pacedBaud == 0)
         return writeAll(bytes);
@@ -68,13 +68,13 @@ bool LineWriter::send(std::span<const uint8_t> bytes, uint32_t pacedBaud) const
     // A byte reaches the far end once its 10 bits have gone out: byte k
     // (from 0) is written k + 1 byte times after the start. An absolute
     // schedule keeps rounding and wake-up latency from adding up.
-    const auto start = Clock::now();
     const auto arrivalOf = [&](uint64_t k) {
         return start + nanoseconds(static_cast<int64_t>((k + 1) * 10'000'000'000ULL / pacedBaud));
     };
     size_t sent = 0;
     while (sent < bytes.size()) {
-        const auto elapsed = static_cast<uint64_t>(duration_cast<nanoseconds>(Clock::now() - start).count());
+        const auto since = duration_cast<nanoseconds>(Clock::now() - start).count();
+        const uint64_t elapsed = since > 0 ? static_cast<uint64_t>(since) : 0;
         const size_t due = std::min<uint64_t>(bytes.size(), elapsed * pacedBaud / 10'000'000'000ULL);
         if (due > sent) {
             if (!writeAll(bytes.subspan(sent, due - sent)))

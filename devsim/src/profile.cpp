@@ -165,6 +165,125 @@ std::optional<DeviceConfig> parseDeviceLine(std::span<const std::string_view> wo
     return DeviceConfig{static_cast<uint8_t>(*address), *baud, std::move(*settings)};
 }
 
+// A key=value word of a fault or reply line, split.
+struct Setting {
+    std::string_view word;
+    std::string_view name;
+    std::string_view value;
+};
+
+Setting splitSetting(std::string_view word)
+{
+    const size_t eq = word.find('=');
+    if (eq == std::string_view::npos)
+        return {word, word, {}};
+    return {word, word.substr(0, eq), word.substr(eq + 1)};
+}
+
+constexpr uint32_t kMostReplies = 1'000'000;
+constexpr uint32_t kLongestDelayMs = 60'000;
+constexpr uint32_t kLastDataByte = 250;
+
+bool numberIn(const Setting &setting, uint32_t min, uint32_t max, uint32_t &out, std::string &error)
+{
+    const auto value = parseNumber(setting.value, 10);
+    if (!value || *value < min || *value > max) {
+        error = "bad value in '" + std::string(setting.word) + "'";
+        return false;
+    }
+    out = *value;
+    return true;
+}
+
+std::optional<Fault> namedFault(std::string_view name, std::string &error)
+{
+    auto kind = faultNamed(name);
+    if (!kind)
+        error = "unknown fault '" + std::string(name) + "'";
+    return kind;
+}
+
+//   fault KIND [count=N] [skip=K] [delay=MS]
+std::optional<FaultSpec> parseFaultLine(std::span<const std::string_view> words, std::string &error)
+{
+    if (words.empty()) {
+        error = "expected: fault KIND [count=N] [skip=K] [delay=MS]";
+        return std::nullopt;
+    }
+    const auto kind = namedFault(words[0], error);
+    if (!kind)
+        return std::nullopt;
+    FaultSpec fault{*kind};
+    for (std::string_view word : words.subspan(1)) {
+        const Setting setting = splitSetting(word);
+        uint32_t n = 0;
+        if (setting.name == "count" && numberIn(setting, 1, kMostReplies, n, error))
+            fault.count = static_cast<int>(n);
+        else if (setting.name == "skip" && numberIn(setting, 0, kMostReplies, n, error))
+            fault.skip = static_cast<int>(n);
+        else if (setting.name == "delay" && numberIn(setting, 0, kLongestDelayMs, n, error))
+            fault.delayMs = static_cast<int>(n);
+        else {
+            if (error.empty())
+                error = "unknown setting '" + std::string(word) + "'";
+            return std::nullopt;
+        }
+    }
+    return fault;
+}
+
+//   reply COMMAND [record=K] [fault=KIND] [delay=MS] [byte=I xor=V | byte=I set=V]
+std::optional<ReplyFilter> parseReplyLine(std::span<const std::string_view> words, std::string &error)
+{
+    const auto command = words.empty() ? std::nullopt : parseNumber(words[0], 10);
+    if (!command || *command > 0xFF) {
+        error = "expected: reply COMMAND (0 to 255) [record=K] [fault=KIND] [delay=MS] [byte=I xor=V|set=V]";
+        return std::nullopt;
+    }
+    ReplyFilter filter;
+    filter.command = static_cast<uint8_t>(*command);
+    bool haveByte = false;
+    for (std::string_view word : words.subspan(1)) {
+        const Setting setting = splitSetting(word);
+        uint32_t n = 0;
+        if (setting.name == "fault") {
+            filter.fault = namedFault(setting.value, error);
+            if (!filter.fault)
+                return std::nullopt;
+            continue;
+        }
+        const bool change = setting.name == "xor" || setting.name == "set";
+        if (change && filter.change != ByteChange::None) {
+            error = "one byte change per reply line";
+            return std::nullopt;
+        }
+        if (setting.name == "record" && numberIn(setting, 0, kMostReplies, n, error))
+            filter.record = static_cast<int>(n);
+        else if (setting.name == "delay" && numberIn(setting, 0, kLongestDelayMs, n, error))
+            filter.delayMs = static_cast<int>(n);
+        else if (setting.name == "byte" && numberIn(setting, 0, kLastDataByte, n, error)) {
+            filter.byte = n;
+            haveByte = true;
+        } else if (change && numberIn(setting, 0, 0xFF, n, error)) {
+            filter.change = setting.name == "xor" ? ByteChange::Xor : ByteChange::Set;
+            filter.value = static_cast<uint8_t>(n);
+        } else {
+            if (error.empty())
+                error = "unknown setting '" + std::string(word) + "'";
+            return std::nullopt;
+        }
+    }
+    if (haveByte != (filter.change != ByteChange::None)) {
+        error = "byte=I goes with xor=V or set=V";
+        return std::nullopt;
+    }
+    if (!filter.fault && !haveByte) {
+        error = "a reply line needs fault=KIND or a byte change";
+        return std::nullopt;
+    }
+    return filter;
+}
+
 }  // namespace
 
 std::optional<LineProfile> parseProfile(std::string_view text, std::string *error)
@@ -182,13 +301,25 @@ std::optional<LineProfile> parseProfile(std::string_view text, std::string *erro
         if (words.empty())
             continue;
         std::string why;
-        auto device = parseDeviceLine(words, why);
-        if (!device) {
+        bool ok = false;
+        if (words[0] == "fault") {
+            auto fault = parseFaultLine(std::span(words).subspan(1), why);
+            if ((ok = fault.has_value()))
+                profile.faults.push_back(*fault);
+        } else if (words[0] == "reply") {
+            auto filter = parseReplyLine(std::span(words).subspan(1), why);
+            if ((ok = filter.has_value()))
+                profile.filters.push_back(*filter);
+        } else {
+            auto device = parseDeviceLine(words, why);
+            if ((ok = device.has_value()))
+                profile.devices.push_back(std::move(*device));
+        }
+        if (!ok) {
             if (error)
                 *error = "line " + std::to_string(lineNumber) + ": " + why;
             return std::nullopt;
         }
-        profile.devices.push_back(std::move(*device));
     }
     return profile;
 }

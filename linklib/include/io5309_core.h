@@ -15,6 +15,29 @@
  *    the static error texts.
  *  - On the wire multi-byte values are little-endian, except the identity
  *    type code and the frame checksum (high byte first).
+ *  - Device addresses are passed as 16 bits, but only the low byte names
+ *    the device (255 = broadcast): the request's address field carries
+ *    that byte and a zero high byte, and so do the parameters of the
+ *    address change that name the addressed device.
+ *
+ * Thread safety:
+ *  - Canals may be used in parallel: exchanges on different canals run at
+ *    the same time. The exchanges of one canal (ipcCmdRun, cmdRunDevice
+ *    and every device command built on them) are serialised by the canal's
+ *    lock, waited for without a time limit: a second caller waits until the
+ *    first exchange, its pauses included, has ended.
+ *  - The error code, the settings (xSetDLLConfig, the port paths, the
+ *    sleep hook) and the exchange log are process-wide, shared by every
+ *    canal and thread: the error code read after a failure may come from
+ *    another thread's exchange, and a changed setting applies to every
+ *    canal, exchanges under way included. Log lines of two canals may
+ *    interleave.
+ *  - Each canal function says when it may be called:
+ *      "any time"           from any thread, also while the canal exchanges;
+ *      "between exchanges"  it does not take the canal's lock: call it when
+ *                           no exchange runs on that canal, or hold the
+ *                           lock yourself (comWaitEvent ... comSetEvent);
+ *      "locked"             it takes the canal's lock itself.
  *
  * Families: com/port (canals), md (modem text), cmd/ipcCmdRun (command
  * core), err (error code), x (settings, conversions), sys (system queries).
@@ -133,75 +156,120 @@ typedef struct CommandRequest {
 
 /* Opens (or re-uses) the canal of a port number 1..10. pipePath is used
  * only for CANAL_NETWORK. Returns the handle or -1. A port already open
- * returns its handle and counts one more client. */
+ * returns its handle and counts one more client.
+ * Any time; opening and closing are serialised among themselves. */
 IO5309_API PortHandle comOpenDevice(uint32_t port, uint32_t speed, uint32_t canalType,
                                     uint32_t modeRTS, const char *pipePath);
-/* Opens a port without registering or configuring it; -1 on failure. */
+/* Opens a port without registering or configuring it; -1 on failure.
+ * Any time. */
 IO5309_API PortHandle __comOpenDevice(uint32_t port, uint32_t canalType);
 /* Closes a canal. 1 when the handle was registered; an unregistered handle
  * that the library opened with __comOpenDevice is closed and 0 returned;
- * any other value is left alone (0). */
+ * any other value is left alone (0).
+ * Any time: an exchange in flight runs to its end before the line closes,
+ * callers waiting for the lock get 0, and pointers into the canal
+ * (statistics, names) become invalid. */
 IO5309_API int comCloseDevice(PortHandle handle);
-/* Lowest port number 1..10 that can be opened, or 0. */
+/* Lowest port number 1..10 that can be opened, or 0.
+ * Any time; each free port is opened and closed briefly, so an open of the
+ * same port by another thread at that moment fails. */
 IO5309_API uint32_t comFindPortFree(void);
+/* As comFindPortFree. */
 IO5309_API uint32_t comGetFirstFree(void);
-/* Writes the numbers among 1..count that can be opened; returns how many. */
+/* Writes the numbers among 1..count that can be opened; returns how many.
+ * As comFindPortFree. */
 IO5309_API uint32_t comGetFree(uint32_t *ports, uint32_t count);
-/* Availability flag of a port number (0 outside 1..10). */
+/* Availability flag of a port number (0 outside 1..10). Any time. */
 IO5309_API int _IsComUsed(uint32_t port);
 
+/* The speed in force on the line, or 0 (any handle). Any time. */
 IO5309_API uint32_t comGetSpeed(PortHandle handle);
 /* Accepted: 300 600 1200 2400 4800 9600 19200 38400 57600 76600 115200;
- * others fail with errBadParameter. Sleeps 50 ms after the change. */
+ * others fail with errBadParameter. Sleeps 50 ms after the change.
+ * Between exchanges. */
 IO5309_API int comSetSpeed(PortHandle handle, uint32_t speed);
+/* Any speed, no time-outs re-applied, no pause. Between exchanges. */
 IO5309_API int comSetSpeed2(PortHandle handle, uint32_t speed);
+/* Between exchanges: a send in flight may drive RTS by the old mode. */
 IO5309_API int comSetModeRTS(PortHandle handle, uint32_t mode);
+/* The slot fields, or 0. Any time. */
 IO5309_API uint32_t comGetModeRTS(PortHandle handle);
+/* Any time; fixed at open. */
 IO5309_API uint32_t comGetCanalMode(PortHandle handle);
+/* Any time; fixed at open. */
 IO5309_API uint32_t comGetRadioModem(PortHandle handle);
+/* Any time; fixed at open. */
 IO5309_API uint32_t comGetPortNumber(PortHandle handle);
+/* Any time. */
 IO5309_API uint32_t comGetWaitDCD(PortHandle handle);
+/* Any time. */
 IO5309_API uint32_t comGetRetryRead(PortHandle handle);
+/* Any time. */
 IO5309_API uint32_t comGetClientCount(PortHandle handle);
+/* Any time; the next carrier wait uses it. */
 IO5309_API int comSetWaitDCD(PortHandle handle, uint32_t count);
+/* Any time. */
 IO5309_API int comSetRetryRead(PortHandle handle, uint32_t count);
-/* Always 0: the canal type is fixed at open. */
+/* Always 0: the canal type is fixed at open. Any time. */
 IO5309_API int comSetCanalMode(PortHandle handle, uint32_t canalType);
+/* Any time; a send in flight may still use the old mask. */
 IO5309_API int comSetMaskRTS(PortHandle handle, uint32_t mask);
+/* Any time; a send in flight may still use the old address. */
 IO5309_API int comSetStatLine(PortHandle handle, uint32_t address);
+/* Any time; a send in flight may still call the old function. */
 IO5309_API int comSetFuncDirectAccess(PortHandle handle, DirectAccessRead function);
-/* Returns the previous read time-out constant, or 0. */
+/* Returns the previous read time-out constant, or 0. Between exchanges
+ * (on a radio modem it also sets DTR and RTS). */
 IO5309_API uint32_t comSetTimeOutConstant(PortHandle handle, uint32_t milliseconds);
+/* Any time; the next read uses it. */
 IO5309_API int comSetTimeOut2(PortHandle handle, uint32_t milliseconds);
+/* Any time; fixed at open, valid until the canal is closed. */
 IO5309_API const char *comGetPortName(PortHandle handle);
+/* Any time; fixed at open, valid until the canal is closed. */
 IO5309_API const char *comGetNameEvent(PortHandle handle);
+/* Any time; valid until the canal is closed. Each counter changes
+ * atomically, but the record is no snapshot of one moment. */
 IO5309_API PortStatistics *comGetStatIO(PortHandle handle);
+/* Any time; an exchange in flight goes on counting. */
 IO5309_API int comSetZeroStatIO(PortHandle handle);
+/* Number of open canals. Any time. */
 IO5309_API uint32_t portGetCount(void);
 
 /* Lock event of a canal. comWaitEvent answers IO5309_WAIT_SIGNALLED,
- * IO5309_WAIT_TIMEOUT or IO5309_WAIT_FAILED (unknown handle). */
+ * IO5309_WAIT_TIMEOUT or IO5309_WAIT_FAILED (unknown handle).
+ * Any time: these are the lock. Whoever got it from comWaitEvent holds
+ * every exchange of the canal back until comSetEvent. */
 IO5309_API uint32_t comWaitEvent(PortHandle handle, uint32_t milliseconds);
+/* Any time; releases the lock. */
 IO5309_API int comSetEvent(PortHandle handle);
+/* Any time; marks the lock taken without waiting for it. */
 IO5309_API int comResetEvent(PortHandle handle);
 
-/* Direct UART register access through libpwportio. */
+/* Direct UART register access through libpwportio. Any time. */
 IO5309_API uint8_t portDirectRead(uint32_t address);
+/* Any time. */
 IO5309_API void portDirectWrite(uint32_t address, uint32_t value);
-/* out[0] = modem status register, out[1] = modem control register. */
+/* out[0] = modem status register, out[1] = modem control register.
+ * Any time. */
 IO5309_API int comGetModemStatus(PortHandle handle, uint8_t *out);
 
-/* Raw byte transfer. */
+/* Raw byte transfer. Between exchanges: their bytes would mix with those
+ * of an exchange. */
 IO5309_API int _comSendData(PortHandle handle, const uint8_t *bytes, uint32_t count);
+/* Between exchanges. */
 IO5309_API int _comReadData(PortHandle handle, uint8_t *buffer, uint32_t count);
 
-/* Modem text: reply (if not NULL) receives up to 10 bytes. */
+/* Modem text: reply (if not NULL) receives up to 10 bytes.
+ * Between exchanges. */
 IO5309_API int mdOutString(PortHandle handle, const char *text, char *reply);
+/* Between exchanges. */
 IO5309_API int mdOutStringCR(PortHandle handle, const char *text, char *reply);
 
 /* Linux: port number 1..10 -> device path. The environment variable
- * IO5309_COM<n> overrides the default /dev/ttyS<n-1>. */
+ * IO5309_COM<n> overrides the default /dev/ttyS<n-1>. Any time;
+ * process-wide, used by the next open of the port. */
 IO5309_API int comSetPortPath(uint32_t port, const char *path);
+/* Any time; the text stays valid until the port's path is set again. */
 IO5309_API const char *comGetPortPath(uint32_t port);
 
 /* ------------------------------------------------------------------ */
@@ -210,20 +278,24 @@ IO5309_API const char *comGetPortPath(uint32_t port);
 
 /* One exchange under the canal's lock: optional preparatory commands
  * (flags bit 0 access, bit 1 unlock, bit 2 value), the command, and a
- * reply of replyLength bytes (0 = none is read). */
+ * reply of replyLength bytes (0 = none is read). Only the low byte of the
+ * address travels. Locked. */
 IO5309_API int ipcCmdRun(PortHandle canal, uint16_t address, uint8_t command,
                          const uint8_t *parameters, void *reply, uint32_t replyLength,
                          uint8_t flags, uint32_t value);
+/* ipcCmdRun with the fields of the record. Locked. */
 IO5309_API int cmdRunDevice(PortHandle canal, const CommandRequest *request);
 /* Clears the 9-byte block, sets byte 0; returns that byte. */
 IO5309_API uint8_t _MakeParametrs(uint8_t *block, uint32_t firstByte);
 
+/* The process-wide error code (any thread's last failure). */
 IO5309_API uint32_t errGetLastError(void);
 /* Returns the error code and resets it to 0. */
 IO5309_API uint32_t errClear(void);
 /* Windows-1251 text of codes 0..6, NULL otherwise. */
 IO5309_API const char *errGetTextError(uint32_t code);
-/* Code page 866 text in a static buffer overwritten by each call. */
+/* Code page 866 text in a static buffer overwritten by each call, from
+ * any thread. */
 IO5309_API const char *errGetTextErrorOEM(uint32_t code);
 /* UTF-8 text of codes 0..6, NULL otherwise. */
 IO5309_API const char *errGetTextErrorUtf8(uint32_t code);
@@ -242,10 +314,13 @@ IO5309_API int sysCheckNT(void);
 IO5309_API int sysCheckNetwork(void);
 IO5309_API uint32_t sysGetMemSize(uint32_t *availableKiB);
 
-/* Line probes (they do not take the canal's lock). */
+/* Line probes. They do not take the canal's lock: between exchanges. */
 IO5309_API int comCheckDevice(PortHandle canal);
+/* Between exchanges. */
 IO5309_API int comCheckDeviceSpeed(PortHandle canal, uint32_t speed, uint32_t keep);
+/* Between exchanges. */
 IO5309_API int comCheckDeviceAllSpeed(PortHandle canal, uint32_t *foundSpeed);
+/* Between exchanges. */
 IO5309_API int comCheckDeviceAllSpeedSingle(PortHandle canal, uint32_t *foundSpeed,
                                             uint32_t *singleDevice, uint16_t *address);
 

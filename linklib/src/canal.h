@@ -4,17 +4,23 @@
 // descriptors: Linux reuses a descriptor number as soon as it is closed, and
 // a stale handle must never reach a canal opened later. A canal lives in a
 // shared_ptr, so closing it while another thread is inside an exchange only
-// unregisters it; the descriptor is closed when that exchange lets go.
+// unregisters it; its line is closed when that exchange lets go.
+//
+// A canal is the slot the exports read and set (speed, modes, time-outs,
+// statistics, the lock) and a backend that does the work on its line
+// (canal_backend.h).
+// Any thread.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
+#include "canal_backend.h"
 #include "io5309.h"
 #include "lock_event.h"
-#include "serial_port.h"
 
 namespace io5309 {
 
@@ -35,11 +41,11 @@ inline void statSet(uint32_t &counter, uint32_t value) {
 }
 
 struct Canal {
-    Canal(PortHandle h, int descriptor) : handle(h), fd(descriptor) {}
-    ~Canal();
+    explicit Canal(PortHandle h) : handle(h) {}
 
     const PortHandle handle;
-    const int fd;
+    // Set once at open, before the canal is registered.
+    std::unique_ptr<CanalBackend> backend;
     LockEvent lock{true};
     std::atomic<bool> closed{false};
 
@@ -67,7 +73,6 @@ struct Canal {
     std::atomic<uint32_t> osWriteConstant{kWriteTimeout};
 
     PortStatistics stats{};
-    serial::RxBuffer rx;  // bytes read ahead within the reply being read
 
     // The request last sent, so an echo of it is never taken for a reply.
     std::array<uint8_t, 18> lastRequest{};
@@ -90,12 +95,11 @@ uint32_t openCanalCount();
 PortHandle newHandle();
 
 // Raw ports from __comOpenDevice: not in the table, but closable.
-PortHandle addRawPort(int fd);
-int rawPortFd(PortHandle handle);   // -1 when unknown
-bool removeRawPort(PortHandle handle, int *fd);
-
-// Descriptor of a registered canal or raw port, or -1.
-int anyDescriptor(PortHandle handle);
+PortHandle addRawPort(std::unique_ptr<CanalBackend> line);
+std::shared_ptr<CanalBackend> rawPort(PortHandle handle);  // null when unknown
+// Forgets a raw port (its line closes when the last user lets go); false
+// when the handle is not one.
+bool removeRawPort(PortHandle handle);
 
 // Serialises table changes made by open and close.
 std::mutex &openCloseMutex();

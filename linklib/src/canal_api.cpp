@@ -6,13 +6,11 @@
 #include <cstring>
 
 #include "canal.h"
-#include "canal_io.h"
 #include "errors.h"
 #include "io5309.h"
 #include "io5309_protocol.h"
-#include "port_paths.h"
 #include "pwportio.h"
-#include "serial_port.h"
+#include "serial_canal.h"
 #include "settings.h"
 #include "sleep.h"
 
@@ -40,30 +38,6 @@ uint32_t lineStatusAddress(uint32_t port) {
     }
 }
 
-// Applies the slot's time-outs to the line: read constant plus 50 ms per
-// byte, write constant. Fails when the line speed is unreadable or too high.
-bool applyTimeouts(Canal &canal) {
-    const uint32_t speed = serial::getBaud(canal.fd);
-    if (speed == 0 || speed > 115200) return false;
-    canal.osReadConstant.store(canal.readTimeoutConstant.load());
-    canal.osReadPerByte.store(kReadPerByteMs);
-    canal.osWriteConstant.store(canal.writeTimeoutConstant.load());
-    if (canal.radioModem) {
-        serial::setDtr(canal.fd, true);
-        serial::setRts(canal.fd, false);
-    }
-    return true;
-}
-
-// Line setting of an RTS mode: the driver toggles RTS (mode 1), the library
-// drives it (mode 2, idle low), or nobody touches it (mode 3).
-bool applyModeRTS(Canal &canal, uint32_t mode) {
-    if (mode == RTS_SYSTEM) return serial::setRs485(canal.fd, true);
-    bool ok = serial::setRs485(canal.fd, false);
-    if (mode == RTS_DRIVER) ok = serial::setRts(canal.fd, false) && ok;
-    return ok;
-}
-
 PortHandle openRegistered(uint32_t port, uint32_t speed, uint32_t canalType, uint32_t modeRTS) {
     if (canalType == CANAL_NETWORK) {
         errno = ENOSYS;  // network canals are not available in this build
@@ -82,10 +56,7 @@ PortHandle openRegistered(uint32_t port, uint32_t speed, uint32_t canalType, uin
         errno = EMFILE;
         return IO5309_INVALID_HANDLE;
     }
-    const int fd = serial::openExclusive(portPath(port));
-    if (fd < 0) return IO5309_INVALID_HANDLE;
-
-    auto canal = std::make_shared<Canal>(newHandle(), fd);
+    auto canal = std::make_shared<Canal>(newHandle());
     canal->speed = speed;
     canal->port = port;
     canal->modeRTS = modeRTS;
@@ -96,22 +67,11 @@ PortHandle openRegistered(uint32_t port, uint32_t speed, uint32_t canalType, uin
     canal->readTimeoutConstant = canal->radioModem ? kRadioReadTimeout : kDefaultReadTimeout;
     canal->directRead = portDirectRead;
     std::snprintf(canal->portName, sizeof canal->portName, "COM%u", port);
-    pwportioBindPort(canal->statusLineAddress, canal->modemStatusAddress, fd);
 
-    // Configure before the canal becomes visible: a failure here releases
-    // the descriptor with the canal, and no slot is left behind.
-    if (!serial::configureRaw(fd, speed) || !serial::purgeInput(fd) || !applyTimeouts(*canal) ||
-        !applyModeRTS(*canal, modeRTS)) {
-        errno = EIO;
-        return IO5309_INVALID_HANDLE;
-    }
-    if (canalType == CANAL_MODEM) {
-        serial::setDtr(fd, true);  // its failure still leaves a usable canal
-        if (!serial::setRts(fd, true)) {
-            errno = EIO;
-            return IO5309_INVALID_HANDLE;
-        }
-    }
+    // Opened and configured before the canal becomes visible: a failure
+    // releases the line with the canal, and no slot is left behind.
+    canal->backend = openSerialCanal(*canal);
+    if (!canal->backend) return IO5309_INVALID_HANDLE;
     if (!registerCanal(canal)) {
         errno = EMFILE;
         return IO5309_INVALID_HANDLE;
@@ -150,27 +110,22 @@ extern "C" PortHandle __comOpenDevice(uint32_t port, uint32_t canalType) {
         errno = EACCES;
         return IO5309_INVALID_HANDLE;
     }
-    const int fd = serial::openExclusive(portPath(port));
-    if (fd < 0) return IO5309_INVALID_HANDLE;
-    if (canalType == CANAL_RADIO) {
-        serial::setDtr(fd, true);
-        serial::setRts(fd, false);
-    }
-    return addRawPort(fd);
+    std::unique_ptr<CanalBackend> line = openSerialPort(port, canalType);
+    if (!line) return IO5309_INVALID_HANDLE;
+    return addRawPort(std::move(line));
 }
 
 extern "C" int comCloseDevice(PortHandle handle) {
     std::lock_guard<std::mutex> lock(openCloseMutex());
     if (CanalPtr canal = unregisterCanal(handle)) {
         // Waiters on the lock wake up and find the canal closed; the
-        // descriptor closes when the last exchange lets go of the canal.
+        // line closes when the last exchange lets go of the canal.
         canal->closed.store(true);
         canal->lock.set();
         return 1;
     }
-    int fd = -1;
-    if (removeRawPort(handle, &fd)) serial::closePort(fd);
-    return 0;  // only descriptors this library opened are ever closed
+    removeRawPort(handle);
+    return 0;  // only ports this library opened are ever closed
 }
 
 extern "C" uint32_t comFindPortFree(void) {
@@ -194,9 +149,9 @@ extern "C" uint32_t comGetFree(uint32_t *ports, uint32_t count) {
 extern "C" int _IsComUsed(uint32_t port) { return portAvailable(port) ? 1 : 0; }
 
 extern "C" uint32_t comGetSpeed(PortHandle handle) {
-    if (CanalPtr canal = findCanal(handle)) return serial::getBaud(canal->fd);
-    const int fd = rawPortFd(handle);
-    return fd < 0 ? 0 : serial::getBaud(fd);
+    if (CanalPtr canal = findCanal(handle)) return canal->backend->speed();
+    const std::shared_ptr<CanalBackend> line = rawPort(handle);
+    return line ? line->speed() : 0;
 }
 
 extern "C" int comSetSpeed(PortHandle handle, uint32_t speed) {
@@ -206,16 +161,16 @@ extern "C" int comSetSpeed(PortHandle handle, uint32_t speed) {
         setLastError(errBadParameter);
         return 0;
     }
-    if (!serial::setBaud(canal->fd, speed)) return 0;
+    if (!canal->backend->setSpeed(speed)) return 0;
     canal->speed = speed;
-    const bool ok = applyTimeouts(*canal);
+    const bool ok = canal->backend->applyTimeouts(*canal);
     sleepMs(kSpeedChangePauseMs);
     return ok ? 1 : 0;
 }
 
 extern "C" int comSetSpeed2(PortHandle handle, uint32_t speed) {
     CanalPtr canal = findCanal(handle);
-    if (!canal || !serial::setBaud(canal->fd, speed)) return 0;
+    if (!canal || !canal->backend->setSpeed(speed)) return 0;
     canal->speed = speed;
     return 1;
 }
@@ -228,7 +183,7 @@ extern "C" int comSetModeRTS(PortHandle handle, uint32_t mode) {
         return 0;
     }
     canal->modeRTS = mode;
-    applyModeRTS(*canal, mode);
+    canal->backend->applyModeRts(*canal, mode);
     return 1;
 }
 
@@ -287,7 +242,7 @@ extern "C" uint32_t comSetTimeOutConstant(PortHandle handle, uint32_t millisecon
     CanalPtr canal = findCanal(handle);
     if (!canal) return 0;
     const uint32_t previous = canal->readTimeoutConstant.exchange(milliseconds);
-    return applyTimeouts(*canal) ? previous : 0;
+    return canal->backend->applyTimeouts(*canal) ? previous : 0;
 }
 
 extern "C" int comSetTimeOut2(PortHandle handle, uint32_t milliseconds) {
@@ -366,13 +321,13 @@ extern "C" int comGetModemStatus(PortHandle handle, uint8_t *out) {
 extern "C" int _comSendData(PortHandle handle, const uint8_t *bytes, uint32_t count) {
     CanalPtr canal = findCanal(handle);
     if (!canal || (!bytes && count)) return 0;
-    return canalSend(*canal, bytes, count) ? 1 : 0;
+    return canal->backend->send(*canal, bytes, count) ? 1 : 0;
 }
 
 extern "C" int _comReadData(PortHandle handle, uint8_t *buffer, uint32_t count) {
     CanalPtr canal = findCanal(handle);
     if (!canal || (!buffer && count)) return 0;
-    return canalRead(*canal, buffer, count) == ReadOutcome::Complete ? 1 : 0;
+    return canal->backend->read(*canal, buffer, count, nullptr) == ReadOutcome::Complete ? 1 : 0;
 }
 
 namespace {
@@ -381,10 +336,10 @@ int outText(PortHandle handle, const char *text, char *reply, bool withCR) {
     if (!canal || !text) return 0;
     std::string bytes(text);
     if (withCR) bytes += '\r';
-    if (!canalSend(*canal, reinterpret_cast<const uint8_t *>(bytes.data()),
-                   static_cast<uint32_t>(bytes.size())))
+    if (!canal->backend->send(*canal, reinterpret_cast<const uint8_t *>(bytes.data()),
+                              static_cast<uint32_t>(bytes.size())))
         return 0;
-    if (reply) canalRead(*canal, reinterpret_cast<uint8_t *>(reply), 10);
+    if (reply) canal->backend->read(*canal, reinterpret_cast<uint8_t *>(reply), 10, nullptr);
     return 1;
 }
 }  // namespace

@@ -3,15 +3,13 @@
 #include <mutex>
 
 #include "canal.h"
-#include "serial_port.h"
-#include "pwportio.h"
 
 namespace io5309 {
 namespace {
 
 std::mutex gTableMutex;
 std::array<CanalPtr, kMaxCanals> gSlots;
-std::map<PortHandle, int> gRawPorts;
+std::map<PortHandle, std::shared_ptr<CanalBackend>> gRawPorts;
 int32_t gNextHandle = 0x100;
 
 bool handleInUse(PortHandle h) {
@@ -22,11 +20,6 @@ bool handleInUse(PortHandle h) {
 }
 
 }  // namespace
-
-Canal::~Canal() {
-    pwportioUnbindPort(fd);
-    serial::closePort(fd);
-}
 
 std::mutex &openCloseMutex() {
     static std::mutex m;
@@ -88,31 +81,27 @@ PortHandle newHandle() {
     }
 }
 
-PortHandle addRawPort(int fd) {
+PortHandle addRawPort(std::unique_ptr<CanalBackend> line) {
     const PortHandle h = newHandle();
     std::lock_guard<std::mutex> lock(gTableMutex);
-    gRawPorts[h] = fd;
+    gRawPorts[h] = std::move(line);
     return h;
 }
 
-int rawPortFd(PortHandle handle) {
+std::shared_ptr<CanalBackend> rawPort(PortHandle handle) {
     std::lock_guard<std::mutex> lock(gTableMutex);
     auto it = gRawPorts.find(handle);
-    return it == gRawPorts.end() ? -1 : it->second;
+    return it == gRawPorts.end() ? nullptr : it->second;
 }
 
-bool removeRawPort(PortHandle handle, int *fd) {
+bool removeRawPort(PortHandle handle) {
+    std::shared_ptr<CanalBackend> line;  // closes outside the table's lock
     std::lock_guard<std::mutex> lock(gTableMutex);
     auto it = gRawPorts.find(handle);
     if (it == gRawPorts.end()) return false;
-    *fd = it->second;
+    line = std::move(it->second);
     gRawPorts.erase(it);
     return true;
-}
-
-int anyDescriptor(PortHandle handle) {
-    if (CanalPtr canal = findCanal(handle)) return canal->fd;
-    return rawPortFd(handle);
 }
 
 }  // namespace io5309

@@ -1,5 +1,8 @@
-// The exchange every device command ends in: the canal's lock, preparatory
-// commands, the command, its reply, the prescribed pauses.
+// The exchange every device command ends in: the canal's lock, then the
+// canal's own exchange; on a line of frames the preparatory commands, the
+// command, its reply, the prescribed pauses.
+#include "command_core.h"
+
 #include <cstring>
 
 #include "canal.h"
@@ -50,14 +53,17 @@ bool sendPreCommands(Canal &canal, uint16_t address, uint8_t flags, uint32_t val
     return true;
 }
 
-int exchange(Canal &canal, uint16_t address, uint8_t command, const uint8_t *parameters,
-             void *reply, uint32_t replyLength, uint8_t flags, uint32_t value) {
-    if (flags && !sendPreCommands(canal, address, flags, value)) return 0;
+}  // namespace
+
+int frameExchange(Canal &canal, const CommandCall &call) {
+    const uint8_t command = call.command;
+    const uint32_t replyLength = call.replyLength;
+    if (call.flags && !sendPreCommands(canal, call.address, call.flags, call.value)) return 0;
 
     uint8_t frame[IO5309_REQUEST_SIZE];
-    buildRequest(frame, address, command, parameters);
+    buildRequest(frame, call.address, command, call.parameters);
     statSet(canal.stats.LastCommand, command);
-    statSet(canal.stats.LastAddress, address);
+    statSet(canal.stats.LastAddress, wireAddress(call.address));
 
     if (!sendRequest(canal, frame)) {
         if (const uint32_t pause = exchangePause()) sleepMs(pause);
@@ -65,7 +71,7 @@ int exchange(Canal &canal, uint16_t address, uint8_t command, const uint8_t *par
     }
     if (replyLength == 0) return 1;
 
-    auto *buffer = static_cast<uint8_t *>(reply);
+    auto *buffer = static_cast<uint8_t *>(call.reply);
     const ReplyOutcome outcome = readCanalReply(canal, buffer, replyLength);
     if (!outcome.ok) return 0;
     if (command == IO5309_CMD_GET_ADDRESS && buffer) {
@@ -78,7 +84,6 @@ int exchange(Canal &canal, uint16_t address, uint8_t command, const uint8_t *par
     return 1;
 }
 
-}  // namespace
 }  // namespace io5309
 
 using namespace io5309;
@@ -92,7 +97,8 @@ extern "C" int ipcCmdRun(PortHandle canalHandle, uint16_t address, uint8_t comma
     int result = 0;
     // A canal closed while we waited for its lock takes no more exchanges.
     if (!canal->closed.load())
-        result = exchange(*canal, address, command, parameters, reply, replyLength, flags, value);
+        result = canal->backend->exchange(
+            *canal, CommandCall{address, command, parameters, reply, replyLength, flags, value});
     canal->lock.set();
     return result;
 }

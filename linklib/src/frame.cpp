@@ -39,8 +39,8 @@ void buildRequest(uint8_t frame[18], uint16_t address, uint8_t command, const ui
     frame[1] = IO5309_SYNC2;
     frame[2] = 0;
     frame[3] = 0;
-    frame[4] = static_cast<uint8_t>(address & 0xFF);
-    frame[5] = static_cast<uint8_t>(address >> 8);
+    frame[4] = wireAddress(address);
+    frame[5] = 0;
     frame[6] = command;
     if (params)
         std::memcpy(frame + 7, params, IO5309_PARAM_SIZE);

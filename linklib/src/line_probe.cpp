@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "canal.h"
-#include "canal_io.h"
 #include "frame.h"
 #include "io5309.h"
 #include "io5309_protocol.h"
@@ -22,7 +21,7 @@ bool probe(Canal &canal) {
     if (!sendRequest(canal, frame)) return false;
     uint8_t reply[IO5309_REQUEST_SIZE];
     uint32_t got = 0;
-    canalRead(canal, reply, sizeof reply, &got);
+    canal.backend->read(canal, reply, sizeof reply, &got);
     return got > 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "frame.h"
 #include "io5309_protocol.h"
 
 namespace io5309 {
@@ -24,6 +25,9 @@ public:
         bytes_[at + 1] = static_cast<uint8_t>(value >> 8);
         return *this;
     }
+    // The addressed device's own address, as the request's address field
+    // names it (its low byte), for the commands that check it.
+    Params &ownAddress(size_t at, uint16_t address) { return word(at, wireAddress(address)); }
     Params &dword(size_t at, uint32_t value) {
         word(at, static_cast<uint16_t>(value));
         return word(at + 2, static_cast<uint16_t>(value >> 16));

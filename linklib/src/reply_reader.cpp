@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "canal.h"  // the statistics counters
 #include "errors.h"
 #include "exchange_log.h"
 #include "frame.h"

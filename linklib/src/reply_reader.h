@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "canal_io.h"
+#include "canal_backend.h"
 #include "io5309.h"
 
 namespace io5309 {

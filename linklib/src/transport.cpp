@@ -5,7 +5,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "canal_io.h"
 #include "exchange_log.h"
 #include "frame.h"
 #include "io5309_protocol.h"
@@ -27,7 +26,7 @@ public:
           searchDeadline_(Clock::now() + std::chrono::milliseconds(
                                              4 * (canal.osReadConstant.load() + kReadPerByteMs))) {}
     ReadOutcome read(uint8_t *buffer, uint32_t count, uint32_t *got) override {
-        return canalRead(canal_, buffer, count, got);
+        return canal_.backend->read(canal_, buffer, count, got);
     }
     bool searchExpired() override { return Clock::now() > searchDeadline_; }
 
@@ -51,7 +50,7 @@ bool sendRequest(Canal &canal, uint8_t frame[18]) {
     std::memcpy(canal.lastRequest.data(), frame, 18);
     canal.hasLastRequest = true;
 
-    if (!canalSend(canal, frame, IO5309_REQUEST_SIZE)) {
+    if (!canal.backend->send(canal, frame, IO5309_REQUEST_SIZE)) {
         static const uint8_t kFailed[2] = {0xF0, 0xF0};
         logLine(LogEvent::ErrorComSend, kFailed, 2);
         return false;

@@ -215,3 +215,206 @@ TEST(LineFaults, ClearFaultsRestoresNormalReplies)
     l.line.clearFaults();
     EXPECT_EQ(l.ask(1, IO5309_CMD_GET_IDENTITY).size(), 18u);
 }
+
+namespace {
+
+// How a reply to one step came back: g good, b header checksum bad, n none.
+char classify(const Bytes &reply)
+{
+    if (reply.empty())
+        return 'n';
+    return headerCrcOk(reply) ? 'g' : 'b';
+}
+
+// Steps: i asks the identity of 01, a asks the address of 01, ? sends 01 a
+// command nobody answers, x asks the identity of an empty address.
+std::string run(RunningLine &l, std::string_view steps)
+{
+    std::string got;
+    for (char step : steps) {
+        switch (step) {
+        case 'i': got += classify(l.ask(1, IO5309_CMD_GET_IDENTITY)); break;
+        case 'a': got += classify(l.ask(1, IO5309_CMD_GET_ADDRESS)); break;
+        case '?': got += classify(l.ask(1, 99)); break;
+        case 'x': got += classify(l.ask(0x33, IO5309_CMD_GET_IDENTITY)); break;
+        }
+    }
+    return got;
+}
+
+struct SequenceCase {
+    const char *name;
+    FaultSpec fault;
+    const char *steps;
+    const char *expected;
+};
+
+const SequenceCase kSkipCases[] = {
+    {"ThirdReplySilenced", {Fault::Silence, 1, 0, 2}, "iiii", "ggng"},
+    {"SkipThenCount", {Fault::BadHeaderCrc, 2, 0, 1}, "iiiii", "gbbgg"},
+    // A reply fault's skip is used up by replies only, like its count.
+    {"UnansweredRequestsLeaveTheSkip", {Fault::BadHeaderCrc, 1, 0, 1}, "i?xii", "gnnbg"},
+    // Silence is used up by requests without reply too, and so is its skip.
+    {"SilenceSkipCountsEveryRequest", {Fault::Silence, 1, 0, 1}, "?ii", "nng"},
+};
+
+// ctest names carry the printed parameter: the name, never its bytes.
+void PrintTo(const SequenceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class FaultSkip : public ::testing::TestWithParam<SequenceCase> {};
+
+}  // namespace
+
+TEST_P(FaultSkip, LetsTheFirstRepliesThrough)
+{
+    RunningLine l;
+    l.line.injectFault(GetParam().fault);
+    EXPECT_EQ(run(l, GetParam().steps), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, FaultSkip, ::testing::ValuesIn(kSkipCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct FilterCase {
+    const char *name;
+    ReplyFilter filter;
+    const char *steps;
+    const char *expected;
+};
+
+ReplyFilter failing(uint8_t command, int record, Fault fault)
+{
+    ReplyFilter f;
+    f.command = command;
+    f.record = record;
+    f.fault = fault;
+    return f;
+}
+
+const FilterCase kFilterCases[] = {
+    // Replies to other commands and requests nobody answers do not count.
+    {"ThirdIdentityReplySilenced", failing(IO5309_CMD_GET_IDENTITY, 3, Fault::Silence), "iaxiiii",
+     "ggngngg"},
+    {"SecondAddressReplySpoiled", failing(IO5309_CMD_GET_ADDRESS, 2, Fault::BadHeaderCrc), "aiaa", "ggbg"},
+    {"EveryReplyWithoutRecord", failing(IO5309_CMD_GET_ADDRESS, 0, Fault::Silence), "aiai", "ngng"},
+};
+
+void PrintTo(const FilterCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ReplyFilterRecords : public ::testing::TestWithParam<FilterCase> {};
+
+// Where data byte i of a reply (from its sync pair on) travels: ten in the
+// header, then 14 per chunk between checksums.
+size_t dataPosition(size_t i)
+{
+    return i < 10 ? 6 + i : 18 + (i - 10) / 14 * 16 + (i - 10) % 14;
+}
+
+// The two checksum positions of the piece (header or chunk) that holds a
+// position, in a reply of the given size.
+std::vector<size_t> checksumOfPiece(size_t at, size_t size)
+{
+    if (at < 18)
+        return {16, 17};
+    const size_t start = 18 + (at - 18) / 16 * 16;
+    const size_t end = std::min(start + 16, size);
+    return {end - 2, end - 1};
+}
+
+bool chunksCrcOk(const Bytes &reply)
+{
+    for (size_t at = 18; at < reply.size(); at += 16) {
+        const size_t size = std::min<size_t>(16, reply.size() - at);
+        if (frameCrc(std::span(reply).subspan(at, size - 2)) != (reply[at + size - 2] << 8 | reply[at + size - 1]))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+TEST_P(ReplyFilterRecords, ActOnTheirCommandsRepliesOnly)
+{
+    RunningLine l;
+    l.line.addReplyFilter(GetParam().filter);
+    EXPECT_EQ(run(l, GetParam().steps), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, ReplyFilterRecords, ::testing::ValuesIn(kFilterCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(ReplyFilters, ChangeOneDataByteWithTheChecksumsRight)
+{
+    struct Case {
+        const char *name;
+        size_t byte;  // 2: in the header; 20: in the full chunk; 24: in the final chunk
+        ByteChange change;
+        uint8_t value;
+        uint8_t expected;  // the device sends byte + 1
+    };
+    const Case cases[] = {
+        {"header xor", 2, ByteChange::Xor, 0x81, 3 ^ 0x81},
+        {"full chunk set", 20, ByteChange::Set, 0xEE, 0xEE},
+        {"final chunk xor", 24, ByteChange::Xor, 0xFF, 25 ^ 0xFF},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RunningLine l;
+        l.line.addDevice(std::make_unique<LongReplyDevice>());
+        const auto request = encodeRequest(kLongAddress, kLongCommand);
+        ReplyFilter filter;
+        filter.command = kLongCommand;
+        filter.record = 2;
+        filter.change = c.change;
+        filter.byte = c.byte;
+        filter.value = c.value;
+        l.line.addReplyFilter(filter);
+
+        l.client->send(request);
+        const Bytes first = l.client->read(37);
+        l.client->send(request);
+        const Bytes changed = l.client->read(37);
+        l.client->send(request);
+        EXPECT_EQ(l.client->read(37), first) << "the filter is used up and the device kept its data";
+
+        ASSERT_EQ(changed.size(), 37u) << hex(changed);
+        const size_t at = dataPosition(c.byte);
+        EXPECT_EQ(first[at], c.byte + 1);
+        EXPECT_EQ(changed[at], c.expected);
+        const std::vector<size_t> crc = checksumOfPiece(at, changed.size());
+        for (size_t p : differingPositions(first, changed))
+            EXPECT_TRUE(p == at || p == crc[0] || p == crc[1]) << "position " << p << " changed too";
+        EXPECT_TRUE(headerCrcOk(changed));
+        EXPECT_TRUE(chunksCrcOk(changed));
+    }
+}
+
+TEST(ReplyFilters, ByteBeyondTheReplyChangesNothing)
+{
+    RunningLine l;
+    ReplyFilter filter;
+    filter.command = IO5309_CMD_GET_ADDRESS;  // no data bytes, only the reply word
+    filter.change = ByteChange::Set;
+    filter.byte = 0;
+    filter.value = 0x55;
+    const Bytes before = l.ask(1, IO5309_CMD_GET_ADDRESS);
+    l.line.addReplyFilter(filter);
+    EXPECT_EQ(l.ask(1, IO5309_CMD_GET_ADDRESS), before);
+}
+
+TEST(ReplyFilters, ClearFaultsRemovesThem)
+{
+    RunningLine l;
+    l.line.addReplyFilter(failing(IO5309_CMD_GET_IDENTITY, 0, Fault::Silence));
+    l.line.injectFault({Fault::Silence, 1, 0, 1});
+    l.line.clearFaults();
+    EXPECT_EQ(run(l, "iii"), "ggg");
+}

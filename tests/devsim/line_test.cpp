@@ -226,7 +226,8 @@ TEST(Line, PacedRepliesTakeTenBitsPerByte)
     const Bytes reply = l.client->read(18);
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(reply.size(), 18u);
-    EXPECT_GE(elapsed, std::chrono::microseconds(18 * 10 * 1'000'000 / 2400));  // 75 ms
+    // The request's 18 bytes, then the reply's 18: 75 ms each.
+    EXPECT_GE(elapsed, std::chrono::microseconds((18 + 18) * 10 * 1'000'000 / 2400));
 }
 
 TEST(Line, StopIsPromptDuringALongWait)

@@ -81,3 +81,85 @@ TEST(Profile, DemoLineHoldsTheTwoTransducers)
     EXPECT_EQ(std::get<TransducerConfig>(demo.devices[0].settings).soft, 10);
     for (const auto &device : demo.devices) EXPECT_EQ(device.baud, 9600u) << int(device.address);
 }
+
+TEST(Profile, ReadsFaultAndReplyLines)
+{
+    const auto profile = parseProfile(
+        "transducer 01 9600\n"
+        "fault silence skip=2\n"
+        "fault late count=3 delay=250   # slow for a while\n"
+        "reply 0x07 record=3 fault=bad-header-crc\n"
+        "reply 44 byte=5 xor=0x01\n"
+        "reply 8 record=1 byte=0 set=255 fault=endless-stream delay=100\n");
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->devices.size(), 1u);
+
+    ASSERT_EQ(profile->faults.size(), 2u);
+    EXPECT_EQ(profile->faults[0].kind, Fault::Silence);
+    EXPECT_EQ(profile->faults[0].count, 1);
+    EXPECT_EQ(profile->faults[0].skip, 2);
+    EXPECT_EQ(profile->faults[1].kind, Fault::LateReply);
+    EXPECT_EQ(profile->faults[1].count, 3);
+    EXPECT_EQ(profile->faults[1].delayMs, 250);
+    EXPECT_EQ(profile->faults[1].skip, 0);
+
+    ASSERT_EQ(profile->filters.size(), 3u);
+    const ReplyFilter &spoil = profile->filters[0];
+    EXPECT_EQ(spoil.command, 0x07);
+    EXPECT_EQ(spoil.record, 3);
+    EXPECT_EQ(spoil.fault, Fault::BadHeaderCrc);
+    EXPECT_EQ(spoil.change, ByteChange::None);
+    const ReplyFilter &flip = profile->filters[1];
+    EXPECT_EQ(flip.command, 44);
+    EXPECT_EQ(flip.record, 0);
+    EXPECT_FALSE(flip.fault);
+    EXPECT_EQ(flip.change, ByteChange::Xor);
+    EXPECT_EQ(flip.byte, 5u);
+    EXPECT_EQ(flip.value, 0x01);
+    const ReplyFilter &both = profile->filters[2];
+    EXPECT_EQ(both.change, ByteChange::Set);
+    EXPECT_EQ(both.value, 0xFF);
+    EXPECT_EQ(both.fault, Fault::EndlessStream);
+    EXPECT_EQ(both.delayMs, 100);
+}
+
+TEST(Profile, EveryFaultHasAName)
+{
+    for (int k = 0; k <= static_cast<int>(Fault::TwoDevices); ++k) {
+        const auto kind = static_cast<Fault>(k);
+        EXPECT_EQ(faultNamed(faultName(kind)), kind) << k;
+    }
+    EXPECT_FALSE(faultNamed("lightning"));
+}
+
+TEST(Profile, RejectsMalformedFaultAndReplyLines)
+{
+    struct Case {
+        const char *line;
+        const char *why;
+    };
+    const Case cases[] = {
+        {"fault", "expected"},
+        {"fault lightning", "unknown fault"},
+        {"fault silence count=0", "bad value"},
+        {"fault silence skip=-1", "bad value"},
+        {"fault late delay=60001", "bad value"},
+        {"fault silence colour=2", "unknown setting"},
+        {"reply", "expected"},
+        {"reply 256 fault=silence", "expected"},
+        {"reply 7", "needs fault"},
+        {"reply 7 record=2", "needs fault"},
+        {"reply 7 fault=lightning", "unknown fault"},
+        {"reply 7 byte=3", "goes with"},
+        {"reply 7 xor=1", "goes with"},
+        {"reply 7 byte=3 xor=1 set=2", "one byte change"},
+        {"reply 7 byte=251 xor=1", "bad value"},
+        {"reply 7 byte=3 xor=256", "bad value"},
+    };
+    for (const auto &c : cases) {
+        std::string error;
+        EXPECT_FALSE(parseProfile(std::string("transducer 02 9600\n") + c.line, &error)) << c.line;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << c.line << ": " << error;
+        EXPECT_NE(error.find(c.why), std::string::npos) << c.line << ": " << error;
+    }
+}

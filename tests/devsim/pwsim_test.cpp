@@ -132,3 +132,32 @@ TEST(Pwsim, RefusesToReplaceAFileWithItsLink)
     EXPECT_TRUE(fs::is_regular_file(file));
     fs::remove(file);
 }
+
+TEST(Pwsim, FaultOptionsActOnTheDemoLine)
+{
+    if (!fs::exists(pwsimPath()))
+        GTEST_SKIP() << "pwsim not built";
+    Pwsim sim({"--demo", "--fault", "fault silence skip=1", "--fault", "reply 8 record=1 byte=2 xor=0x01"});
+    const std::string path = sim.firstLine();
+    ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
+
+    RawClient client(path, 9600);
+    const auto request = devsim::encodeRequest(2, 8);
+    const auto first = client.exchange(request);
+    ASSERT_EQ(first.size(), 18u);
+    EXPECT_EQ(first[8], 0x18 ^ 0x01) << "the first identity reply has its model byte changed";
+    EXPECT_TRUE(client.exchange(request).empty()) << "the second reply is silenced";
+    const auto third = client.exchange(request);
+    ASSERT_EQ(third.size(), 18u);
+    EXPECT_EQ(third[8], 0x18);
+}
+
+TEST(Pwsim, RefusesAFaultOptionThatIsNoFaultLine)
+{
+    if (!fs::exists(pwsimPath()))
+        GTEST_SKIP() << "pwsim not built";
+    for (const char *line : {"fault lightning", "transducer 05 9600", ""}) {
+        Pwsim sim({"--demo", "--fault", line});
+        EXPECT_EQ(sim.waitExit(), 2) << line;
+    }
+}

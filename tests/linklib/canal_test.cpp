@@ -170,6 +170,7 @@ TEST(Canals, RawOpenIsNotRegistered) {
     ASSERT_NE(raw, IO5309_INVALID_HANDLE);
     EXPECT_EQ(portGetCount(), before);
     EXPECT_EQ(comGetStatIO(raw), nullptr);
+    EXPECT_NE(comGetSpeed(raw), 0u) << "a raw port still answers the speed query";
     EXPECT_EQ(comOpenDevice(1, 9600, CANAL_DIRECT, RTS_NONE, nullptr), IO5309_INVALID_HANDLE)
         << "the raw handle holds the port";
     EXPECT_EQ(comCloseDevice(raw), 0);

@@ -16,7 +16,11 @@ devsim::DeviceConfig transducer(uint8_t address, uint32_t baud) {
 
 class FastLine : public pwtest::SimLineTest {
 protected:
-    devsim::LineProfile profile() override { return {{transducer(0x21, 115200)}}; }
+    devsim::LineProfile profile() override {
+        devsim::LineProfile p;
+        p.devices.push_back(transducer(0x21, 115200));
+        return p;
+    }
 };
 
 TEST_F(FastLine, SpeedSearchFindsTheDeviceAndRestoresTheLine) {

@@ -1,6 +1,8 @@
 #include "shell/dialogs/dialogs.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -37,6 +39,17 @@ void addAcceptRow(QDialog *dialog, QBoxLayout *layout, const char *acceptName, c
     layout->addLayout(row);
 }
 
+}  // namespace
+
+// A window is at least as wide as its title: the title bar's text plus
+// room for the frame's own buttons.
+void fitTitle(QWidget *window) {
+    const QFontMetrics metrics(QApplication::font("QMdiSubWindowTitleBar"));
+    const int needed = metrics.horizontalAdvance(window->windowTitle()) + 96;
+    if (window->width() < needed) window->resize(needed, window->height());
+}
+
+namespace {
 // No system menu: a title bar without close button.
 void noSystemMenu(QDialog *d) {
     d->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -308,6 +321,7 @@ WidgetBackend::~WidgetBackend() {
 
 int WidgetBackend::run(QDialog *dialog, Placement placement) {
     dialog->adjustSize();
+    fitTitle(dialog);
     placement_ = placement;
     return dialog->exec();
 }
@@ -352,6 +366,12 @@ uint32_t WidgetBackend::chooseSpeed(const QString &caption, uint32_t preset) {
 void WidgetBackend::showDeviceInfo(const DeviceInfoView &info) {
     deviceType_->setInfo(info);
     run(deviceType_, Placement::Standard);
+}
+
+void WidgetBackend::captionedMessage(MessageKind kind, const QString &text, const QString &caption) {
+    message_->setMessage(kind, text);
+    message_->setWindowTitle(caption);
+    run(message_, Placement::Standard);
 }
 
 void WidgetBackend::systemMessage(const QString &text) {

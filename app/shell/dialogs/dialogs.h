@@ -18,6 +18,10 @@ class QGroupBox;
 namespace pw {
 
 // TVideoMessage: caption "Ошибка"/"Сообщение", white bold text on red or navy.
+// Widens a window to its title when the title is the wider (prompts must
+// not cut their titles).
+void fitTitle(QWidget *window);
+
 class MessageDialog : public QDialog {
     Q_OBJECT
 public:
@@ -114,6 +118,7 @@ public:
     void showDeviceInfo(const DeviceInfoView &info) override;
     void systemMessage(const QString &text) override;
     void setView(ShellView *view) override { view_ = view; }
+    void captionedMessage(MessageKind kind, const QString &text, const QString &caption) override;
 
     MessageDialog *messageDialog() const { return message_; }
     YesNoDialog *yesNoDialog() const { return yesNo_; }

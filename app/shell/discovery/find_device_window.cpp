@@ -76,6 +76,28 @@ private:
     FindDeviceWindow *w_;
 };
 
+namespace {
+
+// An address field in upper-case hexadecimal, two digits, as addresses are
+// shown everywhere else.
+class HexAddressBox : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QString textFromValue(int value) const override { return hex2(static_cast<uint32_t>(value)); }
+    int valueFromText(const QString &text) const override { return text.toInt(nullptr, 16); }
+    QValidator::State validate(QString &text, int &) const override {
+        if (text.isEmpty()) return QValidator::Intermediate;
+        bool ok = false;
+        const int v = text.toInt(&ok, 16);
+        return ok && text.size() <= 2 && v >= minimum() && v <= maximum() ? QValidator::Acceptable
+                                                                          : QValidator::Invalid;
+    }
+};
+
+}  // namespace
+
 FindDeviceWindow::FindDeviceWindow(Services &services, QWidget *parent) : QDialog(parent), s_(services) {
     setObjectName("TfmFindDevice");
     setWindowTitle(QStringLiteral("Поиск устройств"));
@@ -85,10 +107,9 @@ FindDeviceWindow::FindDeviceWindow(Services &services, QWidget *parent) : QDialo
     auto *range = new QGroupBox(QStringLiteral("Диапазон сканирования  адресов"), this);
     auto *rg = new QGridLayout(range);
     auto hexEdit = [range](const char *name, const QString &hint) {
-        auto *e = new QSpinBox(range);
+        auto *e = new HexAddressBox(range);
         e->setObjectName(name);
         e->setRange(0, 0xFE);  // FF is the broadcast address
-        e->setDisplayIntegerBase(16);
         e->setToolTip(hint);
         e->setStatusTip(hint);
         return e;
@@ -138,6 +159,10 @@ FindDeviceWindow::FindDeviceWindow(Services &services, QWidget *parent) : QDialo
 
     list_ = new QListWidget(this);
     list_->setObjectName("BoxData");
+    // A found line is never cut short (its device type is at the end): the
+    // list scrolls sideways instead.
+    list_->setTextElideMode(Qt::ElideNone);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(list_, 1);
     connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) { openFound(list_->row(item)); });
 
@@ -163,7 +188,7 @@ FindDeviceWindow::FindDeviceWindow(Services &services, QWidget *parent) : QDialo
     connect(findButton_, &QPushButton::clicked, this, &FindDeviceWindow::startSearch);
     connect(stopButton_, &QPushButton::clicked, this, &FindDeviceWindow::stopSearch);
     connect(exitButton_, &QPushButton::clicked, this, &QDialog::close);
-    resize(560, 380);
+    resize(640, 380);
 }
 
 FindDeviceWindow::~FindDeviceWindow() { waitForWorker(); }
@@ -251,7 +276,8 @@ void FindDeviceWindow::onFinished(int total) {
     findButton_->setEnabled(true);
     exitButton_->setEnabled(true);
     stopButton_->setEnabled(false);
-    state_->setText(QStringLiteral("Найдено устройств: %1").arg(total));
+    state_->setText(discovery_.cancelled() ? QStringLiteral("Поиск прерван. Найдено устройств: %1").arg(total)
+                                           : QStringLiteral("Найдено устройств: %1").arg(total));
     if (total > 0) list_->setStyleSheet("QListWidget { background: white; }");
     else if (hadWorkingCanal_) s_.canal.reopen();
     emit searchFinished(total);

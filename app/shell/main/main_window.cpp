@@ -14,6 +14,7 @@
 #include <QStatusTipEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "shell/discovery/find_device_window.h"
 #include "shell/main/about_box.h"
@@ -73,18 +74,27 @@ MainWindow::MainWindow(Services &services, QWidget *parent) : QMainWindow(parent
     layout->addWidget(stack_, 1);
     setCentralWidget(central);
 
-    // Status line: four panels, centred text.
+    // Status line: four panels, centred text. The widths are minimums:
+    // panels 1 to 3 grow to their text ("DR-COM1:19200"), and the hint
+    // panel takes the rest; a hint longer than that shows its beginning.
     auto *bar = new QStatusBar(this);
     bar->setObjectName("StatusBar");
     bar->setSizeGripEnabled(false);
     for (int i = 0; i < 4; ++i) {
         panels_[i] = new QLabel(bar);
         panels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        panels_[i]->setFixedWidth(kPanelWidths[i]);
+        panels_[i]->setMinimumWidth(kPanelWidths[i]);
         panels_[i]->setAlignment(Qt::AlignCenter);
         panels_[i]->setFrameShape(QFrame::Panel);
         panels_[i]->setFrameShadow(QFrame::Sunken);
-        bar->addPermanentWidget(panels_[i]);
+        if (i == 0) {
+            // What the others leave: its width unless they need some of it.
+            panels_[i]->setMinimumWidth(kPanelWidths[0] / 2);
+            panels_[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            bar->addWidget(panels_[i], 1);
+        } else {
+            bar->addPermanentWidget(panels_[i]);
+        }
     }
     setStatusBar(bar);
 
@@ -605,7 +615,16 @@ void MainWindow::showHint(const QString &hint) {
 
 void MainWindow::setStatusText(int panel, const QString &text, const QColor &color) {
     if (panel < 0 || panel > 3) return;
+    // The same text in the same colour again (each reading's result) leaves
+    // the panel alone: a new style sheet re-polishes it.
+    if (panels_[panel]->text() == text && panels_[panel]->property("textColor").value<QColor>() == color) return;
     panels_[panel]->setText(text);
+    if (panel == 0) {
+        const int room = std::max(panels_[0]->width(), kPanelWidths[0]) - 8;
+        const bool fits = panels_[0]->fontMetrics().horizontalAdvance(text) <= room;
+        panels_[0]->setAlignment(fits ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+        panels_[0]->setToolTip(fits ? QString() : text);
+    }
     panels_[panel]->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(color.name()));
     panels_[panel]->setProperty("textColor", color);
 }

@@ -57,6 +57,10 @@ MeasurementPages::MeasurementPages(QWidget *parent) : QTabWidget(parent) {
     buildStatus();
     buildNetwork();
     buildOther();
+    // Every named control once, so a reading costs a lookup per value and
+    // not a walk of the whole page tree.
+    for (QWidget *w : findChildren<QWidget *>())
+        if (!w->objectName().isEmpty()) controls_.insert(w->objectName(), w);
     apply(initialCaptions());
     apply(clearedDisplay());
 }
@@ -321,31 +325,41 @@ bool MeasurementPages::eventFilter(QObject *watched, QEvent *event) {
     return QTabWidget::eventFilter(watched, event);
 }
 
+QWidget *MeasurementPages::control(const QString &name) const { return controls_.value(name); }
+
 void MeasurementPages::apply(const MeasurementDisplay &d) {
+    // Only what changed is touched: an unchanged label is not laid out or
+    // repainted again at every reading.
+    auto setVisible = [](QWidget *w, bool on) {
+        if (w->isHidden() == on) w->setVisible(on);
+    };
     for (auto it = d.texts.cbegin(); it != d.texts.cend(); ++it)
-        if (auto *l = findChild<QLabel *>(it.key())) l->setText(it.value());
+        if (auto *l = qobject_cast<QLabel *>(control(it.key())); l && l->text() != it.value()) l->setText(it.value());
     for (auto it = d.lamps.cbegin(); it != d.lamps.cend(); ++it)
-        if (auto *l = findChild<QLabel *>(it.key())) setLamp(l, it.value());
+        if (auto *l = qobject_cast<QLabel *>(control(it.key())); l && lampOf(it.key()) != it.value())
+            setLamp(l, it.value());
     for (auto it = d.checks.cbegin(); it != d.checks.cend(); ++it)
-        if (auto *b = findChild<QCheckBox *>(it.key())) b->setChecked(it.value());
+        if (auto *b = qobject_cast<QCheckBox *>(control(it.key())); b && b->isChecked() != it.value())
+            b->setChecked(it.value());
     for (auto it = d.enabled.cbegin(); it != d.enabled.cend(); ++it)
-        if (auto *w = findChild<QWidget *>(it.key())) w->setEnabled(it.value());
+        if (QWidget *w = control(it.key()); w && w->testAttribute(Qt::WA_ForceDisabled) == it.value())
+            w->setEnabled(it.value());
     for (auto it = d.visible.cbegin(); it != d.visible.cend(); ++it) {
-        if (auto *w = findChild<QWidget *>(it.key())) {
-            w->setVisible(it.value());
+        if (QWidget *w = control(it.key())) {
+            setVisible(w, it.value());
             if (it.key() == "BackPanel18")
-                if (auto *small = findChild<QWidget *>("SmallPanel")) small->setVisible(!it.value());
+                if (QWidget *small = control("SmallPanel")) setVisible(small, !it.value());
         }
     }
 }
 
 QString MeasurementPages::text(const QString &name) const {
-    const auto *l = findChild<QLabel *>(name);
+    const auto *l = qobject_cast<QLabel *>(control(name));
     return l ? l->text() : QString();
 }
 
 Lamp MeasurementPages::lampOf(const QString &name) const {
-    const auto *l = findChild<QLabel *>(name);
+    const auto *l = qobject_cast<QLabel *>(control(name));
     return l ? static_cast<Lamp>(l->property("lamp").toInt()) : Lamp::Unlit;
 }
 

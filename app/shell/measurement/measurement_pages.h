@@ -3,6 +3,7 @@
 // model keys it by; apply() writes a MeasurementDisplay into them.
 #pragma once
 
+#include <QHash>
 #include <QTabWidget>
 
 #include "shell/measurement/measurement_display.h"
@@ -22,6 +23,8 @@ public:
     QString text(const QString &name) const;
     // The picture an indicator shows.
     Lamp lampOf(const QString &name) const;
+    // The control a display key names, or null.
+    QWidget *control(const QString &name) const;
 
 signals:
     // The "ПЦ 5309" label of the "Сеть" page was clicked.
@@ -45,6 +48,7 @@ private:
     void setLamp(QLabel *label, Lamp lamp);
 
     QLabel *aboutLabel_ = nullptr;
+    QHash<QString, QWidget *> controls_;
 };
 
 }  // namespace pw

@@ -63,6 +63,11 @@ bool Ui::showMessage(MessageKind kind, const QString &text) {
     return kind == MessageKind::Info;
 }
 
+bool Ui::showMessage(MessageKind kind, const QString &text, const QString &caption) {
+    if (backend_) backend_->captionedMessage(kind, cutMessage(text), caption);
+    return kind == MessageKind::Info;
+}
+
 bool Ui::showError(const QString &text) { return showMessage(MessageKind::Error, text); }
 bool Ui::showInfo(const QString &text) { return showMessage(MessageKind::Info, text); }
 
@@ -309,6 +314,13 @@ void Ui::place(QWidget *window, Placement placement) const {
     const QRect frame = view_->mainFrame();
     if (frame.isNull()) return;
     window->move(dialogPosition(frame, window->frameGeometry().size(), placement));
+}
+
+void Ui::place(QWidget *window, QPoint offset) const {
+    if (!window || !view_) return;
+    const QRect frame = view_->mainFrame();
+    if (frame.isNull()) return;
+    window->move(dialogPosition(frame, offset));
 }
 
 }  // namespace pw

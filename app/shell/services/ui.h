@@ -104,6 +104,10 @@ public:
     virtual void systemMessage(const QString &text) = 0;
     // The main window, for placement; may be null.
     virtual void setView(ShellView *) {}
+
+    // TVideoMessage with a caption of the caller's ("Ошибка" boxes of the
+    // device windows). The text is already cut to 255 characters.
+    virtual void captionedMessage(MessageKind kind, const QString &text, const QString &caption) = 0;
 };
 
 class Ui {
@@ -121,6 +125,8 @@ public:
     bool showError(const QString &text);  // false
     bool showInfo(const QString &text);   // true
     bool showMessage(MessageKind kind, const QString &text);
+    // The message box with a caption of the caller's instead of the kind's.
+    bool showMessage(MessageKind kind, const QString &text, const QString &caption);
     void systemMessage(const QString &text);
 
     // Ready-made messages: each shows its text and returns its result.
@@ -178,6 +184,10 @@ public:
     // ---- placement ----
     static QPoint dialogPosition(const QRect &mainFrame, const QSize &dialog, Placement placement);
     void place(QWidget *window, Placement placement) const;
+    // By an offset from the main window's top left corner: (0, 51) beside
+    // the status area, (7, 186) the usual place of a device window.
+    static QPoint dialogPosition(const QRect &mainFrame, QPoint offset) { return mainFrame.topLeft() + offset; }
+    void place(QWidget *window, QPoint offset) const;
 
     // Conversions of the prompts, usable alone.
     static int64_t addressValue(const QString &text);      // "$"+text, 0xFFFF when it does not convert

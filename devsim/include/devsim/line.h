@@ -9,35 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "devsim/faults.h"
 #include "devsim/profile.h"
 
 namespace devsim {
-
-// Faults the line can inject into the next replies it sends.
-enum class Fault {
-    Silence,           // no reply at all
-    LateReply,         // reply after delayMs
-    ShortHeader,       // only part of the header, then nothing
-    ShortChunk,        // header and part of a chunk, then nothing
-    BadHeaderCrc,      // header checksum wrong
-    BadFullChunkCrc,   // checksum of the first full chunk wrong
-    BadFinalChunkCrc,  // checksum of the final chunk wrong
-    WrongLengthByte,   // length byte L one more than the data carried
-    GarbageBeforeSync, // bytes without a sync pair before the reply
-    LoneSync2,         // a lone 0x64 before the reply
-    EndlessStream,     // bytes without a sync pair for delayMs, no reply
-    Echo,              // the request's 18 bytes come back before the reply
-    TwoDevices,        // two devices answer at once: the reply is garbled
-};
-
-// Faults injected together all act on the same replies. A fault is used
-// up by replies only, except Silence and EndlessStream, which a request
-// that gets no reply uses up too. Echo echoes every request while it lasts.
-struct FaultSpec {
-    Fault kind;
-    int count = 1;    // how many replies it affects
-    int delayMs = 0;  // LateReply, EndlessStream
-};
 
 // A request frame the line received (well-formed or not).
 struct ReceivedFrame {
@@ -54,6 +29,7 @@ class Device;
 
 class Line {
 public:
+    // The profile's devices, with its faults and filters already injected.
     explicit Line(LineProfile profile);
     ~Line();
     Line(const Line &) = delete;
@@ -64,9 +40,12 @@ public:
     void stop();
     const std::string &slavePath() const;
 
-    // Bytes leave at 10 bits per byte of the line speed when on.
+    // Bytes leave at 10 bits per byte of the line speed when on, and a
+    // reply starts no earlier than its request would have taken to arrive.
     void setPacing(bool on);
     void injectFault(const FaultSpec &fault);
+    void addReplyFilter(const ReplyFilter &filter);
+    // Removes the faults and the reply filters.
     void clearFaults();
 
     std::vector<ReceivedFrame> journal() const;

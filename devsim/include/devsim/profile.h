@@ -6,6 +6,19 @@
 //
 // Numbers are decimal, or hexadecimal with a 0x prefix; the address is
 // always hexadecimal (00 to FE). '#' starts a comment.
+//
+// Faults and reply filters (faults.h) the line starts with:
+//
+//   fault  KIND [count=N] [skip=K] [delay=MS]
+//   reply  COMMAND [record=K] [fault=KIND] [delay=MS] [byte=I xor=V | byte=I set=V]
+//
+//   fault silence skip=2            the third reply is not sent
+//   reply 0x07 record=3 fault=bad-header-crc
+//   reply 0x2C byte=5 xor=0x01      every configuration read back differs
+//
+// KIND is one of silence, late, short-header, short-chunk, bad-header-crc,
+// bad-full-chunk-crc, bad-final-chunk-crc, wrong-length, garbage,
+// lone-sync2, endless-stream, echo, two-devices.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +27,8 @@
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include "devsim/faults.h"
 
 namespace devsim {
 
@@ -49,6 +64,8 @@ struct DeviceConfig {
 
 struct LineProfile {
     std::vector<DeviceConfig> devices;
+    std::vector<FaultSpec> faults;
+    std::vector<ReplyFilter> filters;
 };
 
 // On failure returns nothing and, when asked, says why with the line number.

@@ -104,7 +104,7 @@ extern "C" int kvGetAddress(PortHandle canal, uint16_t address, uint16_t *out) {
 }
 
 extern "C" int kvSetAddress(PortHandle canal, uint16_t address, uint16_t newAddress) {
-    return write(canal, address, IO5309_CMD_SET_ADDRESS, Params().word(0, address).word(2, newAddress));
+    return write(canal, address, IO5309_CMD_SET_ADDRESS, Params().ownAddress(0, address).word(2, newAddress));
 }
 
 extern "C" int kvChangeAddress(PortHandle canal, uint16_t address, uint16_t newAddress) {

@@ -20,7 +20,7 @@ extern "C" int vxGetStatus(PortHandle canal, uint16_t address, uint8_t *out) {
 }
 
 extern "C" int vxSetAddress(PortHandle canal, uint16_t address, uint16_t newAddress) {
-    return run(canal, address, IO5309_MOD_SET_ADDRESS, Params().word(0, address).word(2, newAddress));
+    return run(canal, address, IO5309_MOD_SET_ADDRESS, Params().ownAddress(0, address).word(2, newAddress));
 }
 
 extern "C" int vxGetAddress(PortHandle canal, uint16_t address, uint16_t *out) {

@@ -1,7 +1,7 @@
 // A UiBackend that answers from a script and collects what was shown, so
 // tests drive the messages and prompts (and every window that uses them)
 // without a display. Unanswered prompts cancel, unanswered confirmations
-// answer "Нет".
+// answer "Нет". Main thread only.
 #pragma once
 
 #include <QList>
@@ -18,6 +18,7 @@ public:
     struct Shown {
         MessageKind kind;
         QString text;
+        QString caption;  // empty: the kind's own
     };
 
     // ---- the script ----
@@ -40,7 +41,10 @@ public:
     void clear();
 
     // UiBackend
-    void message(MessageKind kind, const QString &text) override { messages.append({kind, text}); }
+    void message(MessageKind kind, const QString &text) override { messages.append({kind, text, QString()}); }
+    void captionedMessage(MessageKind kind, const QString &text, const QString &caption) override {
+        messages.append({kind, text, caption});
+    }
     bool confirm(const QString &question, const QString &caption) override;
     std::optional<QString> prompt(const PromptRequest &request, const std::function<void()> &onRejected) override;
     uint32_t choosePort(const QList<uint32_t> &ports) override;

@@ -49,6 +49,7 @@ private slots:
     void yesNo();
     void numberPromptRefusesLetters();
     void addressPromptAccepts();
+    void promptIsAsWideAsItsTitle();
     void portPromptWithCom10();
     void speedPrompt();
     void deviceTypeWindow();
@@ -113,6 +114,20 @@ void TestDialogs::yesNo() {
     QVERIFY(ui_.confirm(pw::Confirmation::Exit));
     whenShown(d, [d] { click(d, "ButtonNo"); });
     QVERIFY(!ui_.confirm(pw::Confirmation::Exit));
+}
+
+void TestDialogs::promptIsAsWideAsItsTitle() {
+    auto *d = backend_->getDataDialog();
+    int width = 0, needed = 0;
+    whenShown(d, [&] {
+        width = d->width();
+        needed = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(d->windowTitle());
+        click(d, "ExitButton");
+    });
+    uint16_t mask = 0;
+    ui_.askDataMask(mask);  // "Установка маски чтения данных"
+    QVERIFY(needed > 0);
+    QVERIFY2(width > needed, qPrintable(QString("%1 <= %2").arg(width).arg(needed)));
 }
 
 void TestDialogs::numberPromptRefusesLetters() {

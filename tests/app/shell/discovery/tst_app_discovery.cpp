@@ -3,6 +3,7 @@
 // found.
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QListWidget>
 #include <QSpinBox>
 #include <atomic>
@@ -56,6 +57,7 @@ private slots:
     void cancelStopsWithinOneExchange();
     void windowSearchesOffItsThreadAndOpensATransducer();
     void windowOpensAModuleAsItsDeviceInformation();
+    void windowSaysAStoppedSearchWasStopped();
     void emptyCyclesCountDown();
 
 private:
@@ -189,15 +191,37 @@ void TestDiscovery::windowOpensAModuleAsItsDeviceInformation() {
     w.openFound(0);
     QCOMPARE(s_->backend.deviceInfos.size(), 1);
     QCOMPARE(s_->backend.deviceInfos[0].field("vxSerialNumber"), QString("7302"));
-    // Min and Max are stored as they are edited.
+    // Min and Max are stored as they are edited, and shown in upper case.
+    w.findChild<QSpinBox *>("MaxFindAddress")->setValue(0xFE);
+    QCOMPARE(w.findChild<QSpinBox *>("MaxFindAddress")->text(), QString("FE"));
+    QCOMPARE(w.findChild<QSpinBox *>("MinFindAddress")->text(), QString("11"));
     w.findChild<QSpinBox *>("MaxFindAddress")->setValue(0x20);
     QCOMPARE(Settings::maxFindAddress(), uint16_t(0x20));
+    // The found line is shown whole: the list scrolls rather than cut the type.
+    auto *list = w.findChild<QListWidget *>("BoxData");
+    QCOMPARE(list->textElideMode(), Qt::ElideNone);
+    QVERIFY(list->item(0)->text().endsWith(deviceTypeName(0x7302)));
     // Closing stores the canal choice and reopens the working canal.
     w.findChild<QCheckBox *>("SelectCanalNET")->setChecked(true);
     w.show();
     w.close();
     QCOMPARE(Settings::findDeviceMask(), 3);
     QVERIFY(services().canal.isOpen());
+}
+
+void TestDiscovery::windowSaysAStoppedSearchWasStopped() {
+    Settings::setMinFindAddres(0);
+    Settings::setMaxFindAddress(0xFE);
+    FindDeviceWindow w(services());
+    w.setSpeeds({9600});
+    w.prepare();
+    QSignalSpy finished(&w, &FindDeviceWindow::searchFinished);
+    w.startSearch();
+    QTRY_VERIFY_WITH_TIMEOUT(w.findChild<QListWidget *>("BoxData")->count() > 0, 20000);
+    w.stopSearch();
+    QVERIFY(finished.wait(20000));
+    QVERIFY2(w.findChild<QLabel *>("SearchState")->text().startsWith("Поиск прерван."),
+             qPrintable(w.findChild<QLabel *>("SearchState")->text()));
 }
 
 void TestDiscovery::emptyCyclesCountDown() {

@@ -73,7 +73,16 @@ void TestMainWindow::firstShowOnTheDemoLine() {
     QCOMPARE(w_->statusText(2), QString(" "));
     QVERIFY(s_->backend.messages.isEmpty());
     const int widths[4] = {260, 98, 100, 155};
-    for (int i = 0; i < 4; ++i) QCOMPARE(w_->findChild<QLabel *>(QString("StatusPanel%1").arg(i))->width(), widths[i]);
+    // The widths are minimums, and a panel is as wide as its text.
+    for (int i = 0; i < 4; ++i) {
+        auto *panel = w_->findChild<QLabel *>(QString("StatusPanel%1").arg(i));
+        QVERIFY(panel->width() >= widths[i]);
+        if (i > 0) QVERIFY(panel->width() >= panel->fontMetrics().horizontalAdvance(panel->text()));
+    }
+    // A longer canal text widens its panel instead of being cut.
+    w_->setStatusText(1, "DR-COM10:115200", pw::navyColor());
+    QTRY_VERIFY(w_->findChild<QLabel *>("StatusPanel1")->width() >=
+                w_->findChild<QLabel *>("StatusPanel1")->fontMetrics().horizontalAdvance("DR-COM10:115200"));
     QVERIFY(w_->action("CanalDirect")->isChecked());
     QVERIFY(w_->action("RtsNone")->isChecked());
     QVERIFY(!w_->action("NetClient")->isChecked());

@@ -91,6 +91,13 @@ void TestPrompts::messagesHaveTheirResultAndAreCut() {
     QCOMPARE(s_->backend.messages[2].text, longText.left(255));
     QCOMPARE(s_->backend.errors(), (QStringList{"e", longText.left(255)}));
     QCOMPARE(s_->backend.infos(), QStringList{"i"});
+    // With a caption of the caller's: the same result and cut.
+    QCOMPARE(ui().showMessage(pw::MessageKind::Error, longText, "Ошибка"), false);
+    QCOMPARE(ui().showMessage(pw::MessageKind::Info, "ok", "Готово"), true);
+    QCOMPARE(s_->backend.messages[3].text, longText.left(255));
+    QCOMPARE(s_->backend.messages[3].caption, QString("Ошибка"));
+    QCOMPARE(s_->backend.messages[4].caption, QString("Готово"));
+    QVERIFY(s_->backend.messages[0].caption.isEmpty());
 }
 
 void TestPrompts::askAddressNeedsACanal() {
@@ -365,6 +372,12 @@ void TestPrompts::placement() {
     // Wider than the main window: the division rounds toward zero.
     QCOMPARE(pw::Ui::dialogPosition(main, QSize(655, 120), pw::Placement::Centred), QPoint(107 - 1, 236));
     QCOMPARE(pw::Ui::dialogPosition(main, QSize(300, 120), pw::Placement::Beside), QPoint(100, 101));
+    // By an offset from the main window's corner.
+    QCOMPARE(pw::Ui::dialogPosition(main, QPoint(0, 51)), QPoint(100, 101));
+    QCOMPARE(pw::Ui::dialogPosition(main, QPoint(7, 186)), QPoint(107, 236));
+    QWidget window;
+    ui().place(&window, QPoint(7, 186));
+    QCOMPARE(window.pos(), s_->view.frame.topLeft() + QPoint(7, 186));
 }
 
 void TestPrompts::namingTables() {
