@@ -63,7 +63,8 @@ enum {
 enum {
     JOURNAL_READ_DONE = 0,        /* the records were read */
     JOURNAL_READ_NOTHING = 1,     /* information unreadable, records above 250 bytes, or none */
-    JOURNAL_READ_PIECE_FAILED = 2 /* a piece of the read failed */
+    JOURNAL_READ_PIECE_FAILED = 2, /* a piece of the read failed */
+    JOURNAL_READ_STOPPED = 3       /* the progress callback ended the read (ipcMReadEx) */
 };
 
 #pragma pack(push, 1)
@@ -102,6 +103,11 @@ _Static_assert(sizeof(JournalInfo) == 61, "JournalInfo is 61 bytes");
 /* Called by ipcMReadWork once per record, in order; `record` points to the
  * record's bytes (info->Raw[4] of them) and is valid during the call only. */
 typedef void (*JournalRecordCallback)(const uint8_t *record, const JournalInfo *info);
+
+/* Called by ipcMReadEx once the information is read (read 0) and after
+ * each piece, with the records read so far and the records to read. A
+ * return of 0 ends the read before its next request. */
+typedef int (*JournalProgressCallback)(void *context, uint32_t read, uint32_t total);
 
 /* ------------------------------------------------------------------ */
 /* Journal information                                                 */
@@ -142,6 +148,17 @@ IO5309_API int ipcMGetClearLevel(PortHandle canal, uint16_t address, uint8_t jou
  * error 6 and sends nothing. */
 IO5309_API int ipcMRead(PortHandle canal, uint16_t address, uint8_t journal, uint8_t **records,
                         JournalInfo *info);
+
+/* ipcMRead with the same requests, telling `progress` (may be null) of
+ * its course: once the information is read and the journal has records to
+ * read, progress(context, 0, total), then after each piece
+ * progress(context, records read, total). A 0 from it ends the read
+ * before the next request: the result is 0, *records null (the buffer is
+ * released), ReadStatus 3. A 0 after the last piece changes nothing (every
+ * record is read by then). Lets a caller show the course of a long read
+ * and stop it. */
+IO5309_API int ipcMReadEx(PortHandle canal, uint16_t address, uint8_t journal, uint8_t **records,
+                          JournalInfo *info, JournalProgressCallback progress, void *context);
 
 /* Releases a buffer of ipcMRead (or of a TariffTable read by
  * ipcReadTariff). A null pointer is ignored. */

@@ -31,7 +31,8 @@ TEST(Line, DemoTransducersReportTheirIdentity)
         ASSERT_EQ(reply.size(), 18u) << hex(reply);
         const Bytes start = {0x05, 0x64, 14, 0, 0, 0};
         EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 6), start);
-        const Bytes identity = {0x53, 0x09, c.model, 0x31, 0x00, 10, 0, 0,
+        // Byte 4: both keep curves (bit 3).
+        const Bytes identity = {0x53, 0x09, c.model, 0x31, 0x08, 10, 0, 0,
                                 static_cast<uint8_t>(c.serial & 0xFF), static_cast<uint8_t>(c.serial >> 8)};
         EXPECT_EQ(Bytes(reply.begin() + 6, reply.begin() + 16), identity);
         EXPECT_TRUE(headerCrcOk(reply));

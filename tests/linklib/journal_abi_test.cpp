@@ -9,7 +9,7 @@ TEST(JournalAbi, ExportsEveryCallByName) {
     ASSERT_NE(lib, nullptr) << dlerror();
     const char *exported[] = {
         "ipcMGetInfo", "ipcMGetInfo2", "ipcMGetInfoSize", "ipcMGetClearLevel", "_ipcMClear",
-        "ipcMClear", "ipcMClearAll", "ipcMRead", "ipcMReadWork", "ipcMFreeBuffer", "ipcMWrite", "ipcMWriteSized",
+        "ipcMClear", "ipcMClearAll", "ipcMRead", "ipcMReadEx", "ipcMReadWork", "ipcMFreeBuffer", "ipcMWrite", "ipcMWriteSized",
         "ipcMGetFrames", "ipcMGetCrash", "ipcMGetAccessFlesh", "ipcSetConfigFrames",
         "ipcGetConfigFrames", "ipcSetStopWriteCurveMask", "ipcGetStopWriteCurveMask",
         "ipcGetFormCurve", "ipcRestoreCrashCurve", "ipcGetSensorState", "ipcGetExtendCurveParam",

@@ -1,6 +1,8 @@
 // Whole-journal reads on the simulated "-17": the pieces asked for on the
 // wire, the records assembled, the information handed out, and reads that
 // fail part-way.
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "transducer_fixture.h"
@@ -129,6 +131,72 @@ TEST_F(JournalRead, ReadWorkHandsEveryRecordInOrderWithItsIndex) {
     for (uint16_t i = 0; i < 50; ++i) EXPECT_EQ(seen[i], std::make_pair(uint32_t(49 - i), i));
     EXPECT_EQ(+info.RecordIndex, 50);
     EXPECT_EQ(+info.JournalCode, kTestJournal);
+}
+
+// ipcMReadEx asks exactly what ipcMRead asks, reports the course after the
+// information and each piece, and a 0 from its callback ends the read
+// before the next request.
+struct ProgressLog {
+    std::vector<std::pair<uint32_t, uint32_t>> calls;  // (read, total)
+    size_t stopAtCall = SIZE_MAX;                       // the call that answers 0
+    static int callback(void *context, uint32_t read, uint32_t total) {
+        auto *log = static_cast<ProgressLog *>(context);
+        log->calls.emplace_back(read, total);
+        return log->calls.size() - 1 == log->stopAtCall ? 0 : 1;
+    }
+};
+
+TEST_F(JournalRead, ReadExReportsEachPieceAndStopsBeforeTheNext) {
+    device(1).setJournal(kTestJournal, journalOf(12, 100, 50));  // pieces of 20, 20, 10
+    line().clearJournal();
+    uint8_t *plain = nullptr;
+    ASSERT_EQ(ipcMRead(canal(), 1, kTestJournal, &plain, nullptr), 1);
+    const auto plainPieces = piecesAsked();
+
+    line().clearJournal();
+    ProgressLog log;
+    uint8_t *records = nullptr;
+    JournalInfo info{};
+    ASSERT_EQ(ipcMReadEx(canal(), 1, kTestJournal, &records, &info, &ProgressLog::callback, &log), 1);
+    EXPECT_EQ(piecesAsked(), plainPieces);
+    using Calls = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ(log.calls, (Calls{{0, 50}, {20, 50}, {40, 50}, {50, 50}}));
+    ASSERT_NE(records, nullptr);
+    EXPECT_EQ(std::memcmp(records, plain, 50 * 12), 0);
+    EXPECT_EQ(+info.ReadStatus, uint32_t(JOURNAL_READ_DONE));
+    ipcMFreeBuffer(records);
+    ipcMFreeBuffer(plain);
+
+    // A stop at each call: nothing after it is asked; after the last piece
+    // there is nothing left to save and the read stands.
+    const std::vector<Piece> all = plainPieces;
+    for (size_t stop = 0; stop < 4; ++stop) {
+        SCOPED_TRACE(testing::Message() << "stop at call " << stop);
+        line().clearJournal();
+        ProgressLog stopping;
+        stopping.stopAtCall = stop;
+        records = reinterpret_cast<uint8_t *>(&records);
+        info = JournalInfo{};
+        const int result = ipcMReadEx(canal(), 1, kTestJournal, &records, &info, &ProgressLog::callback, &stopping);
+        EXPECT_EQ(stopping.calls.size(), stop + 1);
+        EXPECT_EQ(piecesAsked(), std::vector<Piece>(all.begin(), all.begin() + long(std::min<size_t>(stop, 3))));
+        if (stop < 3) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(records, nullptr);
+            EXPECT_EQ(+info.ReadStatus, uint32_t(JOURNAL_READ_STOPPED));
+        } else {
+            EXPECT_EQ(result, 1);
+            EXPECT_NE(records, nullptr);
+            ipcMFreeBuffer(records);
+        }
+    }
+
+    // An empty journal reads nothing and reports nothing.
+    device(1).setJournal(kTestJournal, journalOf(10, 50, 0));
+    ProgressLog none;
+    EXPECT_EQ(ipcMReadEx(canal(), 1, kTestJournal, &records, &info, &ProgressLog::callback, &none), 1);
+    EXPECT_TRUE(none.calls.empty());
+    EXPECT_EQ(+info.ReadStatus, uint32_t(JOURNAL_READ_NOTHING));
 }
 
 // Fails the k-th exchange of a sequence: with an exchange pause every

@@ -160,11 +160,12 @@ TEST_F(CurveCommands, TimeSliceConfigurationStopMaskAndState) {
 }
 
 TEST_F(CurveCommands, CurveBlocksHoldAThreePhaseWaveform) {
-    // Three blocks, 60 samples: almost two periods of 50 Hz.
+    // Three blocks, 60 samples: almost two periods of 50 Hz. Block 1 is the
+    // newest, so blocks 3, 2, 1 give the samples in the order taken.
     std::vector<int16_t> ua, ub, ia;
-    for (uint16_t block = 1; block <= 3; ++block) {
+    for (uint16_t block = 3; block >= 1; --block) {
         uint8_t out[IO5309_CURVE_BLOCK_SIZE];
-        ASSERT_EQ(ipcGetFormCurve(canal(), 1, block, out, block == 1, 2), 1);
+        ASSERT_EQ(ipcGetFormCurve(canal(), 1, block, out, block == 3, 2), 1);
         for (int s = 0; s < 20; ++s) {
             const uint8_t *sample = out + s * IO5309_CURVE_SAMPLE_SIZE;
             ua.push_back(int16_t(sample[0] | sample[1] << 8));
@@ -186,8 +187,70 @@ TEST_F(CurveCommands, CurveBlocksHoldAThreePhaseWaveform) {
     EXPECT_GT(*std::max_element(ua.begin(), ua.end()), 0);
     EXPECT_LT(*std::min_element(ua.begin(), ua.end()), 0);
     EXPECT_NE(ua, ub);
+    // In order, the wave runs on smoothly across the block boundaries: 32
+    // samples a period step at most 2 pi / 32 of the peak.
+    for (size_t s = 1; s < ua.size(); ++s)
+        EXPECT_LE(std::abs(ua[s] - ua[s - 1]), peak(ua) / 4) << "sample " << s;
     uint8_t out[IO5309_CURVE_BLOCK_SIZE];
     EXPECT_EQ(ipcGetFormCurve(canal(), 1, 1, out, 0, 4), 0);  // only four buffers
+}
+
+// The demo's frozen buffers: a "-17" buffer shows its fault the records
+// kept after a stop (1000) before its end, and its soft >= 10 stores a few
+// voltage A codes with bit 14 flipped; the "-18" has every buffer frozen,
+// so its recording has stopped.
+TEST_F(CurveCommands, FrozenBuffersShowTheFaultBeforeTheirEnd) {
+    const auto block = [&](uint16_t address, uint16_t b, uint8_t buffer) {
+        std::vector<int16_t> codes(IO5309_CURVE_BLOCK_SIZE / 2);
+        uint8_t out[IO5309_CURVE_BLOCK_SIZE];
+        EXPECT_EQ(ipcGetFormCurve(canal(), address, b, out, 0, buffer), 1);
+        for (size_t i = 0; i < codes.size(); ++i) codes[i] = int16_t(out[2 * i] | out[2 * i + 1] << 8);
+        return codes;
+    };
+    const auto peakCurrentA = [](const std::vector<int16_t> &codes) {
+        int most = 0;
+        for (size_t s = 0; s < codes.size(); s += 6) most = std::max(most, std::abs(int(codes[s + 1])));
+        return most;
+    };
+    // 1000 records before the end is where block 50 starts.
+    EXPECT_GT(peakCurrentA(block(1, 50, 0)), 2 * peakCurrentA(block(1, 51, 0)));
+    EXPECT_GT(peakCurrentA(block(1, 49, 0)), 2 * peakCurrentA(block(1, 51, 0)));
+
+    const auto flipped = [](const std::vector<int16_t> &codes) {
+        std::vector<size_t> at;
+        for (size_t s = 0; s < codes.size(); s += 6) {
+            const uint16_t ua = uint16_t(codes[s]);
+            if ((ua >> 14 & 1) != (ua >> 15 & 1)) at.push_back(s / 6);
+        }
+        return at;
+    };
+    EXPECT_EQ(flipped(block(1, 2, 0)), std::vector<size_t>{10});  // 30 samples before the end
+    EXPECT_TRUE(flipped(block(1, 1, 0)).empty());
+    EXPECT_TRUE(flipped(block(1, 2, 2)).empty());  // the buffer being written
+    EXPECT_TRUE(flipped(block(2, 2, 0)).empty());  // the "-18"
+
+    uint8_t params[IO5309_CURVE_PARAM_SIZE] = {};
+    uint8_t state[2] = {};
+    ASSERT_EQ(ipcGetExtendCurveParam(canal(), 2, params), 1);
+    EXPECT_EQ(params[2], 0x0F);
+    ASSERT_EQ(ipcGetSensorState(canal(), 2, state), 1);
+    EXPECT_EQ(state[1] & 0xC0, 0x80);
+
+    // The test knobs: another controller reading; a resume the device
+    // takes but does not carry out.
+    device(2).setCurveReadByOther(true);
+    device(2).ignoreCurveResume(true);
+    ASSERT_EQ(ipcRestoreCrashCurve(canal(), 2), 1);
+    ASSERT_EQ(ipcGetSensorState(canal(), 2, state), 1);
+    EXPECT_EQ(state[1] & 0xC0, 0xC0);
+    device(2).setCurveReadByOther(false);
+    device(2).ignoreCurveResume(false);
+    ASSERT_EQ(ipcRestoreCrashCurve(canal(), 2), 1);
+    ASSERT_EQ(ipcGetSensorState(canal(), 2, state), 1);
+    EXPECT_EQ(state[1] & 0xC0, 0);
+    device(2).setFrozenBuffers(0x0F);
+    ASSERT_EQ(ipcGetSensorState(canal(), 2, state), 1);
+    EXPECT_EQ(state[1] & 0x80, 0x80);
 }
 
 }  // namespace

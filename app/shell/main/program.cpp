@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "config/config.h"
+#include "journals/journals.h"
 #include "shell/main/command_line.h"
 #include "shell/dialogs/settings_windows.h"
 #include "shell/main/demo_line.h"
@@ -41,6 +42,7 @@ void runWindows(QApplication &app, const std::function<void(MainWindow &)> &star
             // window (so they go before it).
             SettingsWindows settingsWindows(s, main);
             Config config(s, main);
+            Journals journals(s, main);
 
             // 3. The message loop until the main window closes. The window
             //    is centred on the screen.

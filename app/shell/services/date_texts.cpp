@@ -6,19 +6,35 @@ QString dateTimeText(const SysTime &t) {
     return QString::asprintf("%.2d/%.2d/%d %.2d:%.2d:%.2d", t.Day, t.Month, t.Year, t.Hour, t.Minute, t.Second);
 }
 
+QString dateTimeMsText(const SysTime &t) {
+    return QString::asprintf("%.2d/%.2d/%d %.2d:%.2d:%.2d:%.3d", t.Day, t.Month, t.Year, t.Hour, t.Minute, t.Second,
+                             t.Milliseconds);
+}
+
 QString timeText(const SysTime &t) { return QString::asprintf("%.2d:%.2d:%.2d", t.Hour, t.Minute, t.Second); }
 
-QString longDateText(const SysTime &t) {
+QString monthGenitive(int month) {
     static const char *const kMonths[12] = {"Января", "Февраля", "Марта",    "Апреля",  "Мая",    "Июня",
                                             "Июля",   "Августа", "Сентября", "Октября", "Ноября", "Декабря"};
+    return month >= 1 && month <= 12 ? QString::fromUtf8(kMonths[month - 1]) : QString::asprintf(" %d ", month);
+}
+
+QString monthNominative(int month) {
+    static const char *const kMonths[12] = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
+                                            "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+    return month >= 1 && month <= 12 ? QString::fromUtf8(kMonths[month - 1]) : QString();
+}
+
+QString longDateText(const SysTime &t) {
     static const char *const kDays[7] = {"Воскресенье", "Понедельник", "Вторник", "Среда",
                                          "Четверг",     "Пятница",     "Суббота"};
-    const QString month = t.Month >= 1 && t.Month <= 12 ? QString::fromUtf8(kMonths[t.Month - 1])
-                                                        : QString::asprintf(" %d ", t.Month);
+    const QString month = monthGenitive(t.Month);
     const QString day = QString::fromUtf8(kDays[t.DayOfWeek > 6 ? 0 : t.DayOfWeek]);
     return QString::asprintf("%.2d ", t.Day) + month + QString::asprintf(" %d ", t.Year) +
            QStringLiteral("года, ") + day;
 }
+
+QString longDateTimeText(const SysTime &t) { return longDateText(t) + QStringLiteral("  ") + timeText(t); }
 
 QString longDateTimeMsText(const SysTime &t) {
     return longDateText(t) + QStringLiteral("  ") + timeText(t) + QString::asprintf(":%.3d", t.Milliseconds);

@@ -45,6 +45,14 @@ public:
     void setJournal(uint8_t code, const TransducerJournal &journal);
     void leaveOnClear(uint8_t code, size_t records);
 
+    // For tests, the curve memory: the sensor state's bit 6 (another
+    // controller reads the curve), a resume command the device takes
+    // without resuming, and the frozen buffers (one bit each; the
+    // recording stops when every buffer is frozen).
+    void setCurveReadByOther(bool on);
+    void ignoreCurveResume(bool on);
+    void setFrozenBuffers(uint8_t buffers);
+
 private:
     using Record = std::array<uint8_t, 9>;
 
@@ -100,6 +108,7 @@ private:
     // Curve memory (transducer_curves.cpp).
     void initialiseCurves();
     uint32_t samplesPerBuffer() const;
+    bool allBuffersFrozen() const;
     std::vector<uint8_t> curveBlock(uint8_t buffer, uint16_t block) const;
     std::optional<Reply> readCurveBlock(const Request &request);
     std::optional<Reply> setCurveBuffers(const Request &request);
@@ -155,6 +164,8 @@ private:
     bool recordingStopped_ = false;
     std::array<uint8_t, 2> stopMask_{};
     double curveSnapshot_ = 0;     // seconds since power-on of the last first read
+    bool curveReadByOther_ = false;
+    bool resumeIgnored_ = false;
 };
 
 }  // namespace devsim

@@ -28,9 +28,11 @@ constexpr uint16_t kMostFlashRecords = 200;
 
 // Reads all records of a journal into a new buffer. `info` is filled as
 // soon as the information is read; returns whether all went well, with
-// *records null on failure and for an empty journal.
+// *records null on failure and for an empty journal. `progress` (may be
+// null) hears of the records read after the information and after each
+// piece; a 0 from it ends the read before the next request.
 int readWholeJournal(PortHandle canal, uint16_t address, uint8_t journal, uint8_t **records,
-                     JournalInfo &info, bool &haveInfo) {
+                     JournalInfo &info, bool &haveInfo, JournalProgressCallback progress, void *context) {
     *records = nullptr;
     if (!ipcMGetInfo2(canal, address, journal, &info)) {
         info.ReadStatus = JOURNAL_READ_NOTHING;
@@ -52,6 +54,12 @@ int readWholeJournal(PortHandle canal, uint16_t address, uint8_t journal, uint8_
         info.ReadStatus = JOURNAL_READ_NOTHING;
         return 0;
     }
+    const auto stopped = [&] {
+        std::free(buffer);
+        info.ReadStatus = JOURNAL_READ_STOPPED;
+        return 0;
+    };
+    if (progress && !progress(context, 0, total)) return stopped();
     // Whole records, at most 250 bytes a request.
     const uint32_t perPiece = size * total <= IO5309_JOURNAL_PIECE ? total : IO5309_JOURNAL_PIECE / size;
     for (uint32_t first = 0; first < total; first += perPiece) {
@@ -62,6 +70,8 @@ int readWholeJournal(PortHandle canal, uint16_t address, uint8_t journal, uint8_
             info.ReadStatus = JOURNAL_READ_PIECE_FAILED;
             return 0;
         }
+        // A stop after the last piece comes too late to save a request.
+        if (progress && !progress(context, first + count, total) && first + count < total) return stopped();
     }
     info.ReadStatus = JOURNAL_READ_DONE;
     *records = buffer;
@@ -70,14 +80,19 @@ int readWholeJournal(PortHandle canal, uint16_t address, uint8_t journal, uint8_
 
 }  // namespace
 
-extern "C" int ipcMRead(PortHandle canal, uint16_t address, uint8_t journal, uint8_t **records,
-                        JournalInfo *info) {
+extern "C" int ipcMReadEx(PortHandle canal, uint16_t address, uint8_t journal, uint8_t **records,
+                          JournalInfo *info, JournalProgressCallback progress, void *context) {
     if (!havePointer(records)) return 0;
     JournalInfo read{};
     bool haveInfo = false;
-    const int result = readWholeJournal(canal, address, journal, records, read, haveInfo);
+    const int result = readWholeJournal(canal, address, journal, records, read, haveInfo, progress, context);
     if (info && haveInfo) *info = read;
     return result;
+}
+
+extern "C" int ipcMRead(PortHandle canal, uint16_t address, uint8_t journal, uint8_t **records,
+                        JournalInfo *info) {
+    return ipcMReadEx(canal, address, journal, records, info, nullptr, nullptr);
 }
 
 extern "C" void ipcMFreeBuffer(uint8_t *records) { std::free(records); }
@@ -87,7 +102,7 @@ extern "C" int ipcMReadWork(PortHandle canal, uint16_t address, uint8_t journal,
     JournalInfo read{};
     bool haveInfo = false;
     uint8_t *records = nullptr;
-    const int result = readWholeJournal(canal, address, journal, &records, read, haveInfo);
+    const int result = readWholeJournal(canal, address, journal, &records, read, haveInfo, nullptr, nullptr);
     if (result && records && callback) {
         const uint32_t size = read.Raw[kRecordSizeByte];
         const uint32_t total = recordsToRead(read.Raw);
