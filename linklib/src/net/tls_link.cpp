@@ -10,6 +10,7 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -181,6 +182,43 @@ TlsLink::~TlsLink() {
     ::close(fd_);
 }
 
+namespace {
+
+// A write to a connection the peer has reset raises SIGPIPE, whose default
+// ends the process. While an SSL call runs, the signal is held back for
+// this thread, and one that the call raised is taken away again (the call
+// itself fails with EPIPE). The process's own handling stays as it is.
+class NoSigpipe {
+public:
+    NoSigpipe() {
+        sigemptyset(&pipe_);
+        sigaddset(&pipe_, SIGPIPE);
+        sigset_t pending;
+        sigpending(&pending);
+        wasPending_ = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &pipe_, &old_);
+    }
+    ~NoSigpipe() {
+        if (!wasPending_) {
+            sigset_t pending;
+            sigpending(&pending);
+            if (sigismember(&pending, SIGPIPE) == 1) {
+                const timespec zero{0, 0};
+                while (sigtimedwait(&pipe_, nullptr, &zero) < 0 && errno == EINTR) {
+                }
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+    }
+
+private:
+    sigset_t pipe_;
+    sigset_t old_;
+    bool wasPending_ = false;
+};
+
+}  // namespace
+
 // Runs op (an SSL call returning > 0 on success) until it succeeds, fails
 // or the deadline passes.
 template <typename Op>
@@ -188,7 +226,11 @@ TlsLink::Io TlsLink::drive(Op op, Deadline deadline) {
     SSL *ssl = static_cast<SSL *>(ssl_);
     for (;;) {
         ERR_clear_error();
-        const int r = op(ssl);
+        int r;
+        {
+            NoSigpipe guard;
+            r = op(ssl);
+        }
         if (r > 0) return Io::Ok;
         const int e = SSL_get_error(ssl, r);
         short events = 0;
@@ -312,7 +354,10 @@ bool TlsLink::broken() {
 
 void TlsLink::close() {
     ERR_clear_error();
-    SSL_shutdown(static_cast<SSL *>(ssl_));
+    {
+        NoSigpipe guard;
+        SSL_shutdown(static_cast<SSL *>(ssl_));
+    }
     ERR_clear_error();
 }
 

@@ -157,8 +157,41 @@ TEST_F(NetServerTest, StrangersAreTurnedAwayBeforeAnythingRuns) {
     EXPECT_TRUE(waitForLog("address not allowed"));
     EXPECT_EQ(line().journalSize(), 0u);
     for (const LogLine &l : log()) {
-        if (l.event.find("address not allowed") != std::string::npos) EXPECT_EQ(l.peer, "127.0.0.2");
+        if (l.event.find("address not allowed") != std::string::npos) {
+            EXPECT_EQ(l.peer, "127.0.0.2");
+        }
     }
+}
+
+// Answers written to a client that has reset its connection fail quietly:
+// the process lives on, and so do the other clients.
+TEST_F(NetServerTest, AClientThatResetsItsConnectionHarmsNobody) {
+    startServer();
+    const PortHandle other = client();
+    ASSERT_NE(other, IO5309_INVALID_HANDLE);
+    for (int round = 0; round < 3; ++round) {
+        auto link = tls("tester", testKey());
+        ASSERT_TRUE(link);
+        std::vector<uint8_t> many;
+        for (int i = 0; i < 50; ++i) {
+            const std::vector<uint8_t> one = requestBytes(wire::commandHeader(1, 8, 200, 0, 0));
+            many.insert(many.end(), one.begin(), one.end());
+        }
+        if (round == 0) {  // answers still coming
+            link->write(many.data(), many.size(), wire::after(std::chrono::seconds(5)));
+        } else {  // the server waiting for the next request
+            const std::vector<uint8_t> one = requestBytes(wire::commandHeader(1, 8, 10, 0, 0));
+            link->write(one.data(), one.size(), wire::after(std::chrono::seconds(5)));
+            uint8_t answer[wire::kHeaderSize + 10];
+            ASSERT_EQ(link->readExact(answer, sizeof answer, wire::after(std::chrono::seconds(5))), TlsLink::Io::Ok);
+        }
+        const linger reset{1, 0};
+        setsockopt(link->fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        link.reset();  // closes with a reset
+        usleep(50 * 1000);
+    }
+    uint8_t reply[10];
+    EXPECT_EQ(ipcCmdRun(other, 2, 8, nullptr, reply, 10, 0, 0), 1);
 }
 
 class HurriedServer : public ServerTest {
