@@ -15,6 +15,7 @@
 #include "shell/main/main_window.h"
 #include "shell/services/services.h"
 #include "shell/services/settings.h"
+#include "network/network.h"
 
 namespace pw {
 
@@ -39,6 +40,7 @@ void runWindows(QApplication &app, const std::function<void(MainWindow &)> &star
             // The subsystems, each once, after their parent the main
             // window (so they go before it).
             SettingsWindows settingsWindows(s, main);
+            Network network(s, main);
 
             // 3. The message loop until the main window closes. The window
             //    is centred on the screen.
