@@ -1,6 +1,7 @@
 // Editing the key file's identities.
 #include "network/key_ring.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <openssl/crypto.h>
 
@@ -19,6 +20,7 @@ bool KeyRing::load(QString *error) {
 }
 
 bool KeyRing::save(QString *error) const {
+    QDir().mkpath(QFileInfo(path_).absolutePath());
     std::string why;
     if (saveKeyFile(path_.toStdString(), keys_, &why)) return true;
     if (error) *error = QString::fromStdString(why);

@@ -1,6 +1,7 @@
 // The network settings and the client's key.
 #include "network/net_settings.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <openssl/crypto.h>
 
@@ -53,6 +54,7 @@ bool ensureDemoKeyFile(const QString &path, QString *error) {
     }
     std::vector<PskKey> keys{PskKey("demo", key.data(), key.size())};
     OPENSSL_cleanse(key.data(), key.size());
+    QDir().mkpath(QFileInfo(path).absolutePath());  // the settings folder, before any setting is written
     std::string why;
     if (!saveKeyFile(path.toStdString(), keys, &why)) {
         if (error) *error = QString::fromStdString(why);

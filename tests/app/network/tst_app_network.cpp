@@ -49,6 +49,7 @@ class TestNetwork : public QObject {
 private slots:
     void serverStartsServesLogsAndStops();
     void setupWindowKeepsTheKeyFile();
+    void demoKeyFileIsMadeOnce();
     void monitorFormats();
     void monitorShowsAndResetsTheCounters();
 };
@@ -170,6 +171,19 @@ void TestNetwork::setupWindowKeepsTheKeyFile() {
     QVERIFY(scripted.backend.errors().last().contains("10.0.0.0/40"));
     comSetNetworkKey(nullptr, nullptr, 0);
     comSetNetworkPort("Phasewarden", 15309);
+}
+
+void TestNetwork::demoKeyFileIsMadeOnce() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("KV/Phasewarden-demo.psk");  // its folder not there yet
+    QString error;
+    QVERIFY2(pw::net::ensureDemoKeyFile(path, &error), qPrintable(error));
+    const pw::net::KeyFileResult first = pw::net::loadKeyFile(path.toStdString());
+    QVERIFY2(first.ok(), first.error.c_str());
+    QCOMPARE(first.keys.size(), 1u);
+    QCOMPARE(QString::fromStdString(first.keys[0].identity()), QStringLiteral("demo"));
+    QVERIFY(pw::net::ensureDemoKeyFile(path, &error));
+    QCOMPARE(pw::net::loadKeyFile(path.toStdString()).keys.at(0).key(), first.keys[0].key());
 }
 
 void TestNetwork::monitorFormats() {
