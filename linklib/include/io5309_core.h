@@ -157,9 +157,36 @@ typedef struct CommandRequest {
 /* Opens (or re-uses) the canal of a port number 1..10. pipePath is used
  * only for CANAL_NETWORK. Returns the handle or -1. A port already open
  * returns its handle and counts one more client.
+ *
+ * CANAL_NETWORK: pipePath is "\\HOST\pipe\NAME"; port and speed are only
+ * stored (any port number), modeRTS is taken as RTS_NONE. The canal is a
+ * TCP connection to HOST on the port of NAME (comSetNetworkPort) with
+ * TLS 1.3 and the key of comSetNetworkKey; the open connects and
+ * handshakes at once, within 5 s. For NAME "NETCLIENT" the canal also
+ * registers itself (user and computer name) and fails when refused. It
+ * re-uses an open canal only of the same port number and pipe path. On
+ * failure errno says why: EHOSTUNREACH (HOST not resolved), ECONNREFUSED
+ * (refused, or no port for NAME), EACCES (no key, key or registration
+ * refused), ETIMEDOUT, EINVAL (not a pipe path), EMFILE (no free slot).
+ * Each exchange is one request and its answer within 30 s; an answer that
+ * does not match its request drops the connection, and a dropped
+ * connection is made again once at the next exchange. A reply length
+ * above 251 fails with errBadParameter and nothing is sent.
  * Any time; opening and closing are serialised among themselves. */
 IO5309_API PortHandle comOpenDevice(uint32_t port, uint32_t speed, uint32_t canalType,
                                     uint32_t modeRTS, const char *pipePath);
+/* TCP port of the network canals of a pipe name (case ignored); 0 means
+ * no server of that kind (their open fails with ECONNREFUSED). Defaults:
+ * "Phasewarden" 15309, "NETCLIENT" 0. Applies to canals opened later.
+ * 0 with errBadParameter for an empty name or a port above 65535.
+ * Any time. */
+IO5309_API int comSetNetworkPort(const char *pipeName, uint32_t port);
+/* The pre-shared key that network canals offer: identity 1..64 characters
+ * of [A-Za-z0-9._@-], key 16..64 bytes. Both are copied; the copy replaced
+ * or forgotten (identity NULL) is wiped. 0 with errBadParameter when
+ * either is out of bounds. Applies to connections made later.
+ * Any time. */
+IO5309_API int comSetNetworkKey(const char *identity, const uint8_t *key, uint32_t length);
 /* Opens a port without registering or configuring it; -1 on failure.
  * Any time. */
 IO5309_API PortHandle __comOpenDevice(uint32_t port, uint32_t canalType);
@@ -230,6 +257,10 @@ IO5309_API const char *comGetNameEvent(PortHandle handle);
 /* Any time; valid until the canal is closed. Each counter changes
  * atomically, but the record is no snapshot of one moment. */
 IO5309_API PortStatistics *comGetStatIO(PortHandle handle);
+/* Copies the counters into *out, each read atomically; 0 for an unknown
+ * handle or a null out. Unlike comGetStatIO, nothing points into the
+ * canal afterwards. Any time. */
+IO5309_API int comGetStatIOCopy(PortHandle handle, PortStatistics *out);
 /* Any time; an exchange in flight goes on counting. */
 IO5309_API int comSetZeroStatIO(PortHandle handle);
 /* Number of open canals. Any time. */

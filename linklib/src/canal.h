@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "canal_backend.h"
 #include "io5309.h"
@@ -59,6 +60,9 @@ struct Canal {
     std::atomic<uint32_t> retryRead{0};
     uint8_t radioModem = 0;
     char portName[16] = {};
+    // A network canal's pipe path: two canals of one port number are one
+    // canal only when they also go to the same pipe.
+    std::string pipePath;
     char eventName[16] = {};
     std::atomic<uint32_t> readTimeoutConstant{kDefaultReadTimeout};
     std::atomic<uint32_t> writeTimeoutConstant{kWriteTimeout};
@@ -83,8 +87,10 @@ using CanalPtr = std::shared_ptr<Canal>;
 
 // Registered canal of a handle, or null.
 CanalPtr findCanal(PortHandle handle);
-// A canal registered under a port number, or null.
-CanalPtr findCanalByPort(uint32_t port);
+// The open canal that an open of this port number (and, for a network
+// canal, pipe path) re-uses, or null. Serial and network canals never
+// share a slot.
+CanalPtr findCanalByPort(uint32_t port, bool network = false, const std::string &pipePath = {});
 // Registers in the lowest free slot; false when all ten are taken.
 bool registerCanal(const CanalPtr &canal);
 // Removes from the table; returns the canal that was registered, or null.

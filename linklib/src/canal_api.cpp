@@ -9,6 +9,7 @@
 #include "errors.h"
 #include "io5309.h"
 #include "io5309_protocol.h"
+#include "net/net_canal.h"
 #include "pwportio.h"
 #include "serial_canal.h"
 #include "settings.h"
@@ -38,11 +39,29 @@ uint32_t lineStatusAddress(uint32_t port) {
     }
 }
 
-PortHandle openRegistered(uint32_t port, uint32_t speed, uint32_t canalType, uint32_t modeRTS) {
-    if (canalType == CANAL_NETWORK) {
-        errno = ENOSYS;  // network canals are not available in this build
+// A network canal: no line, RTS mode 3, its port number only stored.
+PortHandle openNetwork(uint32_t port, uint32_t speed, const PipePath &path, const char *pipePath) {
+    if (openCanalCount() >= kMaxCanals) {
+        errno = EMFILE;
         return IO5309_INVALID_HANDLE;
     }
+    auto canal = std::make_shared<Canal>(newHandle());
+    canal->speed = speed;
+    canal->port = port;
+    canal->modeRTS = RTS_NONE;
+    canal->canalType = CANAL_NETWORK;
+    canal->pipePath = pipePath;
+    std::snprintf(canal->portName, sizeof canal->portName, "%s", networkPortName(path).c_str());
+    canal->backend = openNetworkCanal(*canal, path);
+    if (!canal->backend) return IO5309_INVALID_HANDLE;
+    if (!registerCanal(canal)) {
+        errno = EMFILE;
+        return IO5309_INVALID_HANDLE;
+    }
+    return canal->handle;
+}
+
+PortHandle openRegistered(uint32_t port, uint32_t speed, uint32_t canalType, uint32_t modeRTS) {
     if (!portAvailable(port)) {
         errno = EACCES;
         return IO5309_INVALID_HANDLE;
@@ -92,13 +111,36 @@ bool canOpen(uint32_t port) {
 using namespace io5309;
 
 extern "C" PortHandle comOpenDevice(uint32_t port, uint32_t speed, uint32_t canalType,
-                                    uint32_t modeRTS, const char * /*pipePath*/) {
+                                    uint32_t modeRTS, const char *pipePath) {
+    const bool network = canalType == CANAL_NETWORK;
+    PipePath path;
+    if (network && !parsePipePath(pipePath, &path)) {
+        errno = EINVAL;
+        return IO5309_INVALID_HANDLE;
+    }
     std::lock_guard<std::mutex> lock(openCloseMutex());
-    if (CanalPtr existing = findCanalByPort(port)) {
+    if (CanalPtr existing = findCanalByPort(port, network, network ? pipePath : "")) {
         existing->clientCount.fetch_add(1);
         return existing->handle;
     }
+    if (network) return openNetwork(port, speed, path, pipePath);
     return openRegistered(port, speed, canalType, modeRTS);
+}
+
+extern "C" int comSetNetworkPort(const char *pipeName, uint32_t port) {
+    if (!setNetworkPort(pipeName, port)) {
+        setLastError(errBadParameter);
+        return 0;
+    }
+    return 1;
+}
+
+extern "C" int comSetNetworkKey(const char *identity, const uint8_t *key, uint32_t length) {
+    if (!setNetworkKey(identity, key, length)) {
+        setLastError(errBadParameter);
+        return 0;
+    }
+    return 1;
 }
 
 extern "C" PortHandle __comOpenDevice(uint32_t port, uint32_t canalType) {
@@ -267,6 +309,16 @@ extern "C" const char *comGetNameEvent(PortHandle handle) {
 extern "C" PortStatistics *comGetStatIO(PortHandle handle) {
     CanalPtr canal = findCanal(handle);
     return canal ? &canal->stats : nullptr;
+}
+
+extern "C" int comGetStatIOCopy(PortHandle handle, PortStatistics *out) {
+    CanalPtr canal = findCanal(handle);
+    if (!canal || !out) return 0;
+    const auto *from = reinterpret_cast<const uint32_t *>(&canal->stats);
+    auto *to = reinterpret_cast<uint32_t *>(out);
+    for (size_t i = 0; i < sizeof(PortStatistics) / sizeof(uint32_t); ++i)
+        to[i] = __atomic_load_n(&from[i], __ATOMIC_RELAXED);
+    return 1;
 }
 
 extern "C" int comSetZeroStatIO(PortHandle handle) {

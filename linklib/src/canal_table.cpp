@@ -34,10 +34,13 @@ CanalPtr findCanal(PortHandle handle) {
     return nullptr;
 }
 
-CanalPtr findCanalByPort(uint32_t port) {
+CanalPtr findCanalByPort(uint32_t port, bool network, const std::string &pipePath) {
     std::lock_guard<std::mutex> lock(gTableMutex);
-    for (const auto &slot : gSlots)
-        if (slot && slot->port == port) return slot;
+    for (const auto &slot : gSlots) {
+        if (!slot || slot->port != port) continue;
+        const bool slotNetwork = slot->canalType == CANAL_NETWORK;
+        if (slotNetwork == network && (!network || slot->pipePath == pipePath)) return slot;
+    }
     return nullptr;
 }
 

@@ -21,6 +21,7 @@ TEST(Abi, ExportsByNameAndHidesTheRest) {
         "errGetTextError", "errGetTextErrorOEM", "errGetTextErrorUtf8", "xSetDLLConfig",
         "xSetSleepHook", "sysCheckNT", "sysCheckNetwork", "sysGetMemSize", "comCheckDevice",
         "comCheckDeviceSpeed", "comCheckDeviceAllSpeed", "comCheckDeviceAllSpeedSingle",
+        "comSetNetworkPort", "comSetNetworkKey", "comGetStatIOCopy",
     };
     for (const char *name : exported) EXPECT_NE(dlsym(lib, name), nullptr) << name;
     for (const char *hidden : {"_ZN6io53098frameCrcEPKhm", "_ZN6io530912setLastErrorEj"})

@@ -179,11 +179,6 @@ TEST(Canals, RawOpenIsNotRegistered) {
     comCloseDevice(h);
 }
 
-TEST(Canals, NetworkCanalIsNotAvailableYet) {
-    EXPECT_EQ(comOpenDevice(255, 19200, CANAL_NETWORK, RTS_NONE, "//host/pipe/Phasewarden"),
-              IO5309_INVALID_HANDLE);
-}
-
 class CanalSettings : public SimLineTest {};
 
 TEST_F(CanalSettings, Speeds) {

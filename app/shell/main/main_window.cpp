@@ -376,6 +376,10 @@ void MainWindow::buildConfigMenu() {
     addAction(configMenu_, item::DllConfig, QStringLiteral("Параметры IO"),
               QStringLiteral("Вести лог ошибок и прочитанных пакетов"))
         ->setEnabled(false);
+    // The network subsystem attaches its window.
+    addAction(configMenu_, item::NetworkSetup, QStringLiteral("Настройка сети"),
+              QStringLiteral("Сервер, клиент и ключи сети"))
+        ->setEnabled(false);
     addCommandButton("MSetPW", QStringLiteral("Настройка"), QStringLiteral("Конфигурация программы"), configMenu_);
 }
 

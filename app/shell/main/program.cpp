@@ -17,6 +17,7 @@
 #include "shell/main/main_window.h"
 #include "shell/services/services.h"
 #include "shell/services/settings.h"
+#include "network/network.h"
 
 namespace pw {
 
@@ -43,6 +44,7 @@ void runWindows(QApplication &app, const std::function<void(MainWindow &)> &star
             SettingsWindows settingsWindows(s, main);
             Config config(s, main);
             Journals journals(s, main);
+            Network network(s, main);
 
             // 3. The message loop until the main window closes. The window
             //    is centred on the screen.

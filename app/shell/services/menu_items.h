@@ -29,6 +29,8 @@ inline constexpr char UsoVX7320[] = "UsoVX7320";
 // The settings menu (the shell's own windows).
 inline constexpr char DllConfig[] = "MenuDllConfig";
 inline constexpr char UsedPorts[] = "MenuUsedPorts";
+// The network subsystem's setup window.
+inline constexpr char NetworkSetup[] = "MenuNetworkSetup";
 // The operations menu.
 inline constexpr char Averages[] = "OpAverages";
 inline constexpr char StartValues[] = "OpStartValues";

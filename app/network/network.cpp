@@ -1,0 +1,38 @@
+// Setting up the network subsystem.
+#include "network/network.h"
+
+#include <cstdio>
+
+#include "network/net_service.h"
+#include "network/net_settings.h"
+#include "network/network_setup_window.h"
+#include "network/port_monitor_window.h"
+#include "shell/services/menu_items.h"
+#include "shell/services/menu_host.h"
+#include "shell/services/services.h"
+
+namespace pw {
+
+Network::Network(Services &s, MenuHost &host)
+    : services_(s),
+      service_(std::make_unique<net::NetService>(s.ui, s.canal, net::keyFilePath(s.demoMode))),
+      setupWindow_(std::make_unique<net::NetworkSetupWindow>(s.ui, net::keyFilePath(s.demoMode), host.dialogParent())),
+      monitorWindow_(std::make_unique<net::PortMonitorWindow>(s, host.dialogParent())) {
+    const QString keyFile = net::keyFilePath(s.demoMode);
+    QString error;
+    if (s.demoMode && !net::ensureDemoKeyFile(keyFile, &error))
+        std::fprintf(stderr, "phasewarden: demo key file: %s\n", error.toLocal8Bit().constData());
+    // Without a usable key file the client canal fails with its own
+    // message when it is used; nothing to say at start.
+    net::applyClientSettings(net::NetSettings::read(), keyFile, &error);
+    s.setNetwork(service_.get());
+    attach(host, item::NetworkSetup, setupWindow_.get(), [w = setupWindow_.get()] {
+        w->load();
+        w->exec();
+    });
+    attach(host, item::MonitorButton, monitorWindow_.get(), [w = monitorWindow_.get()] { w->openForWorkingCanal(); });
+}
+
+Network::~Network() { services_.setNetwork(nullptr); }
+
+}  // namespace pw

@@ -1,0 +1,33 @@
+// The network subsystem: the network service (server and alternative
+// login) installed into the services, the client's key and port given to
+// the library, and the network windows (setup, port monitor) attached to their menu items.
+// Main thread only.
+#pragma once
+
+#include <memory>
+
+namespace pw {
+struct Services;
+class MenuHost;
+
+namespace net {
+class NetService;
+class NetworkSetupWindow;
+class PortMonitorWindow;
+}
+
+class Network {
+public:
+    Network(Services &services, MenuHost &host);
+    ~Network();
+
+    net::NetService &service() { return *service_; }
+
+private:
+    Services &services_;
+    std::unique_ptr<net::NetService> service_;
+    std::unique_ptr<net::NetworkSetupWindow> setupWindow_;
+    std::unique_ptr<net::PortMonitorWindow> monitorWindow_;
+};
+
+}  // namespace pw

@@ -1,0 +1,236 @@
+// The network service on the working canal (the simulated line): starting
+// with its messages, requests from a library client, server.log, stopping,
+// a port in use; and the network setup window's key handling.
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "network/key_file.h"
+#include "network/net_service.h"
+#include "network/net_settings.h"
+#include "network/network_setup_window.h"
+#include "network/port_monitor_window.h"
+#include "network/port_statistics_view.h"
+#include "support/app_test_support.h"
+
+namespace {
+
+uint16_t freePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+const char kKeyHex[] = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+
+void writeKeyFile(const QString &path, mode_t mode) {
+    std::ofstream(path.toStdString()) << "# test\ntester " << kKeyHex << "\n";
+    chmod(path.toLocal8Bit().constData(), mode);
+}
+
+}  // namespace
+
+class TestNetwork : public QObject {
+    Q_OBJECT
+private slots:
+    void serverStartsServesLogsAndStops();
+    void setupWindowKeepsTheKeyFile();
+    void demoKeyFileIsMadeOnce();
+    void monitorFormats();
+    void monitorShowsAndResetsTheCounters();
+};
+
+void TestNetwork::serverStartsServesLogsAndStops() {
+    pwtest::TempSettings settings;
+    pwtest::ScriptedServices scripted;
+    pwtest::SimLine line;
+    auto &s = pw::services();
+    QVERIFY(s.canal.reopen());
+    const uint16_t port = freePort();
+    pw::Settings::writeInt("NetPort", port);
+    const QString keyFile = pw::net::keyFilePath(false);
+    QVERIFY(keyFile.endsWith("/Phasewarden.psk"));
+    QTemporaryDir dir;
+    const QString logPath = dir.filePath("state/phasewarden/server.log");
+
+    pw::net::NetService service(s.ui, s.canal, keyFile);
+    service.setLogPath(logPath);
+    QVERIFY(!service.startServer());  // no key file
+    QCOMPARE(scripted.backend.errors().size(), 1);
+    QVERIFY(scripted.backend.errors().first().startsWith(QStringLiteral("Сервер запустить не удалось\n")));
+    QVERIFY(!service.serverRunning());
+
+    writeKeyFile(keyFile, 0644);
+    QVERIFY(!service.startServer());  // readable by others
+    writeKeyFile(keyFile, 0600);
+    scripted.backend.clear();
+    QVERIFY(service.startServer());
+    QCOMPARE(scripted.backend.infos(), QStringList{QStringLiteral("Сервер Phasewarden активизирован")});
+    QVERIFY(service.serverRunning());
+    QCOMPARE(service.boundPort(), port);
+    QVERIFY(service.startServer());  // already running: nothing new
+    QCOMPARE(scripted.backend.infos().size(), 1);
+
+    QString error;
+    QVERIFY2(pw::net::applyClientSettings(pw::net::NetSettings{"", 0, "", "", port}, keyFile, &error),
+             qPrintable(error));
+    const PortHandle client = comOpenDevice(255, 19200, CANAL_NETWORK, RTS_NONE, "\\\\127.0.0.1\\pipe\\Phasewarden");
+    QVERIFY(client != IO5309_INVALID_HANDLE);
+    uint8_t reply[10] = {};
+    QCOMPARE(ipcCmdRun(client, 1, 8, nullptr, reply, 10, 0, 0), 1);
+
+    // A second server on the same port cannot start, and says why.
+    pw::net::NetService other(s.ui, s.canal, keyFile);
+    other.setLogPath(logPath);
+    scripted.backend.clear();
+    QVERIFY(!other.startServer());
+    QVERIFY(scripted.backend.errors().first().contains("in use"));
+
+    scripted.backend.clear();
+    QVERIFY(service.stopServer());
+    QCOMPARE(scripted.backend.infos(), QStringList{QStringLiteral("Сервер Phasewarden остановлен")});
+    QVERIFY(!service.serverRunning());
+    QCOMPARE(ipcCmdRun(client, 2, 8, nullptr, reply, 10, 0, 0), 1);  // the live connection goes on
+    comCloseDevice(client);
+    comSetNetworkKey(nullptr, nullptr, 0);
+    comSetNetworkPort("Phasewarden", 15309);
+
+    QFile log(logPath);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    QVERIFY2(text.contains("127.0.0.1  tester  connected"), qPrintable(text));
+    struct stat st {};
+    QCOMPARE(stat(logPath.toLocal8Bit().constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
+}
+
+void TestNetwork::setupWindowKeepsTheKeyFile() {
+    pwtest::TempSettings settings;
+    pwtest::ScriptedServices scripted;
+    auto &s = pw::services();
+    const QString keyFile = pw::net::keyFilePath(false);
+    pw::net::NetworkSetupWindow w(s.ui, keyFile);
+    w.load();
+    auto *identity = w.findChild<QLineEdit *>("NewIdentityEdit");
+    auto *key = w.findChild<QLineEdit *>("NewKeyEdit");
+    auto *list = w.findChild<QListWidget *>("IdentityList");
+    QVERIFY(identity && key && list);
+    QCOMPARE(w.findChild<QLineEdit *>("NetListenEdit")->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(w.findChild<QSpinBox *>("NetPortBox")->value(), 15309);
+    QCOMPARE(w.findChild<QLineEdit *>("NetAllowEdit")->text(), QStringLiteral("127.0.0.0/8;::1"));
+
+    identity->setText("office");
+    w.findChild<QPushButton *>("CreateKeyButton")->click();
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(key->text().size(), 64);  // 32 bytes, shown once
+    const pw::net::KeyFileResult saved = pw::net::loadKeyFile(keyFile.toStdString());
+    QVERIFY2(saved.ok(), saved.error.c_str());
+    QCOMPARE(QString::fromStdString(pw::net::toHex(saved.keys.at(0).key())), key->text());
+    struct stat st {};
+    QCOMPARE(stat(keyFile.toLocal8Bit().constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, 0600u);
+
+    identity->setText("office");
+    w.findChild<QPushButton *>("CreateKeyButton")->click();
+    QCOMPARE(scripted.backend.errors().size(), 1);  // the name is taken
+    identity->setText("bench");
+    key->setText("00112233");
+    w.findChild<QPushButton *>("AddKeyButton")->click();
+    QCOMPARE(scripted.backend.errors().size(), 2);  // too short
+    key->setText(kKeyHex);
+    w.findChild<QPushButton *>("AddKeyButton")->click();
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(pw::net::loadKeyFile(keyFile.toStdString()).keys.size(), 2u);
+
+    list->setCurrentRow(0);
+    w.findChild<QPushButton *>("RemoveKeyButton")->click();
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("bench"));
+
+    w.findChild<QSpinBox *>("NetPortBox")->setValue(16001);
+    w.findChild<QLineEdit *>("NetIdentityEdit")->setText("bench");
+    w.findChild<QPushButton *>("SaveButton")->click();
+    QCOMPARE(pw::Settings::readInt("NetPort", 0), 16001);
+    QCOMPARE(pw::net::NetSettings::read().identity, QStringLiteral("bench"));
+    w.findChild<QLineEdit *>("NetAllowEdit")->setText("10.0.0.0/40");
+    w.findChild<QPushButton *>("SaveButton")->click();
+    QVERIFY(scripted.backend.errors().last().contains("10.0.0.0/40"));
+    comSetNetworkKey(nullptr, nullptr, 0);
+    comSetNetworkPort("Phasewarden", 15309);
+}
+
+void TestNetwork::demoKeyFileIsMadeOnce() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("KV/Phasewarden-demo.psk");  // its folder not there yet
+    QString error;
+    QVERIFY2(pw::net::ensureDemoKeyFile(path, &error), qPrintable(error));
+    const pw::net::KeyFileResult first = pw::net::loadKeyFile(path.toStdString());
+    QVERIFY2(first.ok(), first.error.c_str());
+    QCOMPARE(first.keys.size(), 1u);
+    QCOMPARE(QString::fromStdString(first.keys[0].identity()), QStringLiteral("demo"));
+    QVERIFY(pw::net::ensureDemoKeyFile(path, &error));
+    QCOMPARE(pw::net::loadKeyFile(path.toStdString()).keys.at(0).key(), first.keys[0].key());
+}
+
+void TestNetwork::monitorFormats() {
+    const auto &rows = pw::net::portStatisticsRows();
+    QCOMPARE(rows.size(), 24);  // counters 12, 13, 20, 23 and 28 are not shown
+    PortStatistics c{};
+    c.LastCommand = 0x0A;
+    c.LastAddress = 0x1FE;
+    c.BytesSent = 1234;
+    QHash<QString, QString> shown;
+    for (const auto &r : rows) shown.insert(r.caption, pw::net::portStatisticsValue(r, c));
+    QCOMPARE(shown.value(QStringLiteral("Последняя команда (Hex)")), QStringLiteral("0A"));
+    QCOMPARE(shown.value(QStringLiteral("Последний адрес (Hex)")), QStringLiteral("1FE"));
+    QCOMPARE(shown.value(QStringLiteral("Передано байт")), QStringLiteral("1234"));
+    QCOMPARE(shown.value(QStringLiteral("COM: маска ошибок (Hex)")), QStringLiteral("00"));
+    QVERIFY(shown.contains(QStringLiteral("Принято меньше ")));
+    QCOMPARE(pw::net::monitorPeriodMs(0), 500);
+    QCOMPARE(pw::net::monitorPeriodMs(0x10000), 500);
+    QCOMPARE(pw::net::monitorPeriodMs(70000), 70000 - 65536);
+    QCOMPARE(pw::net::monitorPeriodMs(250), 250);
+}
+
+void TestNetwork::monitorShowsAndResetsTheCounters() {
+    pwtest::TempSettings settings;
+    pwtest::ScriptedServices scripted;
+    pwtest::SimLine line;
+    auto &s = pw::services();
+    QVERIFY(s.canal.reopen());
+    uint8_t reply[10];
+    QCOMPARE(ipcCmdRun(s.canal.handle(), 1, 8, nullptr, reply, 10, 0, 0), 1);
+    pw::net::PortMonitorWindow w(s);
+    QString sent, command, title, afterReset;
+    QTimer::singleShot(0, &w, [&] {
+        title = w.windowTitle();
+        sent = w.findChild<QLabel *>("FramesSentValue")->text();
+        command = w.findChild<QLabel *>("LastCommandValue")->text();
+        w.findChild<QPushButton *>("ResetButton")->click();
+        afterReset = w.findChild<QLabel *>("FramesSentValue")->text();
+        w.reject();
+    });
+    w.open(s.canal.handle());
+    QCOMPARE(title, QStringLiteral("Статистика коммуникационного порта COM1"));
+    QCOMPARE(sent, QStringLiteral("1"));
+    QCOMPARE(command, QStringLiteral("08"));
+    QCOMPARE(afterReset, QStringLiteral("0"));
+    QVERIFY(w.findChild<QLabel *>("FramesSentValue")->text().isEmpty());  // blanked on closing
+}
+
+QTEST_MAIN(TestNetwork)
+#include "tst_app_network.moc"
