@@ -32,6 +32,7 @@ constexpr int kLeastVisible = 10;
 constexpr int kUnlaidColumns = 1920;
 constexpr double kWheelStep = 1.25;
 constexpr uint32_t kBeforeTextMs = 1000;
+const QString kErrorCaption = QStringLiteral("Ошибка");
 const QColor kPhaseColours[3] = {Qt::red, Qt::blue, Qt::darkGreen};
 
 QPushButton *button(QWidget *parent, const QString &text, const QString &hint, const char *name) {
@@ -189,14 +190,16 @@ CurveWindow::CurveWindow(Services &services, QWidget *parent) : QDialog(parent),
     connect(scroll_, &QScrollBar::valueChanged, this, [this](int v) {
         if (!refilling_) setVisible(v, width_);
     });
-    connect(&job_, &JournalJob::finished, this, [this] {
-        if (progressShown_) s_.ui.popProgress();
-        progressShown_ = false;
-        pause_.reset();
-        setReadingControls(false);
-        emit jobDone();
-    });
+    connect(&job_, &JournalJob::finished, this, &CurveWindow::endJob);
     setVisible(0, curve::kVisibleSamples);
+}
+
+void CurveWindow::endJob() {
+    if (progressShown_) s_.ui.popProgress();
+    progressShown_ = false;
+    pause_.reset();
+    setReadingControls(false);
+    emit jobDone();
 }
 
 CurveWindow::~CurveWindow() {
@@ -297,7 +300,7 @@ void CurveWindow::get() {
     startJob([this, canal, address, requested, buffer](JournalJob &job) {
         const auto division = curve::readDivision(canal, address);
         if (!division) {
-            job.post([this] { s_.ui.showError(curve::bufferCountReadError()); });
+            job.post([this] { s_.ui.showMessage(MessageKind::Error, curve::bufferCountReadError(), kErrorCaption); });
             return;
         }
         const int samples = std::min(requested, curve::largestSampleCount(division->buffers));
@@ -323,8 +326,10 @@ void CurveWindow::get() {
                     break;
                 case curve::ReadEnd::StateUnread:
                 case curve::ReadEnd::ReadByOther:
-                case curve::ReadEnd::BadBuffer:
                     s_.ui.showError(curve::readEndMessage(r.end));
+                    break;
+                case curve::ReadEnd::BadBuffer:
+                    s_.ui.showMessage(MessageKind::Error, curve::readEndMessage(r.end), kErrorCaption);
                     break;
                 case curve::ReadEnd::BlockFailed:
                 case curve::ReadEnd::Stopped:
@@ -464,6 +469,7 @@ void CurveWindow::closeEvent(QCloseEvent *event) {
     // The read ends before its next block; the samples go only after it has.
     job_.requestStop();
     job_.wait();
+    if (pause_ || progressShown_) endJob();
     releaseSamples();
     QDialog::closeEvent(event);
 }
@@ -471,6 +477,7 @@ void CurveWindow::closeEvent(QCloseEvent *event) {
 void CurveWindow::reject() {
     job_.requestStop();
     job_.wait();
+    if (pause_ || progressShown_) endJob();
     releaseSamples();
     QDialog::reject();
 }

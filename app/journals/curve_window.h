@@ -83,6 +83,7 @@ protected:
 
 private:
     void startJob(std::function<void(JournalJob &)> work);
+    void endJob();  // the polling back, the progress text gone, the controls enabled
     void readDivisionThen(bool setMaximum);
     void draw();
     void refill();

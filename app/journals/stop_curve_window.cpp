@@ -68,13 +68,23 @@ StopCurveWindow::StopCurveWindow(Services &services, QWidget *parent) : QDialog(
     connect(clear_, &QPushButton::clicked, this, &StopCurveWindow::clearMask);
     connect(getDivision_, &QPushButton::clicked, this, &StopCurveWindow::readDivision);
     connect(setDivision_, &QPushButton::clicked, this, &StopCurveWindow::writeDivision);
-    connect(&job_, &JournalJob::finished, this, [this] {
-        if (progressShown_) s_.ui.popProgress();
-        progressShown_ = false;
-        pause_.reset();
-        setBusy(false);
-        emit jobDone();
-    });
+    connect(&job_, &JournalJob::finished, this, &StopCurveWindow::endJob);
+}
+
+void StopCurveWindow::endJob() {
+    if (progressShown_) s_.ui.popProgress();
+    progressShown_ = false;
+    pause_.reset();
+    setBusy(false);
+    emit jobDone();
+}
+
+void StopCurveWindow::reject() {
+    // An exchange in flight ends first; what the job would still show is dropped.
+    job_.requestStop();
+    job_.wait();
+    if (pause_ || progressShown_) endJob();
+    QDialog::reject();
 }
 
 StopCurveWindow::~StopCurveWindow() {

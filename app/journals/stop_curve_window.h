@@ -47,7 +47,11 @@ public:
 signals:
     void jobDone();
 
+protected:
+    void reject() override;
+
 private:
+    void endJob();
     void run(const QString &progress, std::function<void(JournalJob &)> work);
     void showMask(uint16_t mask, bool model18);
     void setBusy(bool busy);

@@ -215,6 +215,15 @@ TEST_F(JournalDevice, StopMaskAndDivisionAreWrittenAndChecked) {
     EXPECT_EQ(checks, 1);
     EXPECT_EQ(waits_, (std::vector<uint32_t>{200, 100}));
     EXPECT_EQ(pw::curve::readStopMask(canal(), 1).mask, 0x8481);
+    // A bit the device does not keep reads back otherwise.
+    devsim::ReplyFilter flip;
+    flip.command = IO5309_CMD_GET_STOP_MASK;
+    flip.change = devsim::ByteChange::Xor;
+    flip.byte = 1;
+    flip.value = 0x40;
+    line().addReplyFilter(flip);
+    EXPECT_EQ(pw::curve::writeStopMask(canal(), 1, 0x0001), "Чтение не адекватно записи");
+    line().clearFaults();
 
     EXPECT_EQ(pw::curve::writeAndCheckDivision(canal(), 1, {8, 5461}), "");
     const auto back = pw::curve::readDivision(canal(), 1);

@@ -105,6 +105,12 @@ private slots:
         viewer.refresh();
         QVERIFY(waitFor(&viewer, SIGNAL(readDone())));
         QCOMPARE(services_->backend.errors(), QStringList{"Ошибка чтения конфигурации журнала"});
+        // The information answered, the first piece not.
+        line_->line().injectFault({devsim::Fault::Silence, 1, 0, 1});
+        viewer.refresh();
+        QVERIFY(waitFor(&viewer, SIGNAL(readDone())));
+        QCOMPARE(services_->backend.errors().last(), QString("Ошибка чтения данных журнала"));
+        QCOMPARE(viewer.table()->rowCount(), 0);
     }
 
     void viewerClearsAJournal() {
@@ -171,6 +177,7 @@ private slots:
     }
 
     void curveRefusesBuffer8AndStopsWhenClosed() {
+        services_->polling.running = true;
         CurveWindow w(services());
         w.openFor(canal_, 1, typeOf(1));
         QVERIFY(waitFor(&w, SIGNAL(jobDone())));
@@ -179,6 +186,7 @@ private slots:
         w.get();
         QVERIFY(waitFor(&w, SIGNAL(jobDone())));
         QCOMPARE(services_->backend.errors(), QStringList{"Не правильный номер буфера кривой"});
+        QCOMPARE(services_->backend.messages.last().caption, QString("Ошибка"));
 
         w.bufferBox()->setValue(0);
         w.countBox()->setValue(2000);
@@ -186,6 +194,8 @@ private slots:
         w.close();  // stops the read and waits for it
         QVERIFY(!w.reading());
         QCOMPARE(w.samples().size(), 0);
+        QCOMPARE(services().ui.progress().depth(), 0);
+        QCOMPARE(services_->polling.starts, services_->polling.stops);
     }
 
     void curveResumesThe18() {
