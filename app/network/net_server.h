@@ -6,8 +6,9 @@
 // server is given, whose lock serialises whole exchanges of every
 // connection and of the program. Stopping ends the listener at once;
 // live connections go on until their clients leave, and are woken and
-// joined when the server is destroyed. No Qt.
-// start/stop/destruction: one thread (the owner's). Workers run on their own.
+// joined when the server is destroyed. No Qt. Start, stop and destruction
+// come from one thread at a time; the workers run on threads of their own.
+// Any thread.
 #pragma once
 
 #include <sys/socket.h>

@@ -58,7 +58,8 @@ void PortMonitorWindow::refresh() {
         timer_->setInterval(monitorPeriodMs(Settings::sleepRead()));
         return;
     }
-    for (const PortStatisticsRow &r : portStatisticsRows()) values_.value(r.label)->setText(portStatisticsValue(r, copy));
+    for (const PortStatisticsRow &r : portStatisticsRows())
+        values_.value(r.label)->setText(portStatisticsValue(r, copy));
 }
 
 void PortMonitorWindow::reset() {

@@ -188,7 +188,8 @@ bool NetworkCanal::registerClient(net::Deadline deadline) {
     uint8_t block[net::kRegistrationLength];
     net::encodeRegistration(net::localUserName(), net::localHostName(), kClientName, block);
     uint8_t answer[net::kRegistrationReplyLength] = {};
-    if (run(net::registrationHeader(), block, sizeof block, answer, deadline) != net::AnswerOutcome::Success) return false;
+    if (run(net::registrationHeader(), block, sizeof block, answer, deadline) != net::AnswerOutcome::Success)
+        return false;
     return answer[0] || answer[1] || answer[2] || answer[3];
 }
 
@@ -205,7 +206,8 @@ int NetworkCanal::exchange(Canal &, const CommandCall &call) {
     uint8_t reply[net::kMaxReplyLength];
     const net::NetHeader header =
         net::commandHeader(call.address, call.command, call.replyLength, call.flags, call.value);
-    if (run(header, parameters, sizeof parameters, reply, net::after(std::chrono::milliseconds(gAnswerBoundMs.load()))) != net::AnswerOutcome::Success) return 0;
+    const net::Deadline deadline = net::after(std::chrono::milliseconds(gAnswerBoundMs.load()));
+    if (run(header, parameters, sizeof parameters, reply, deadline) != net::AnswerOutcome::Success) return 0;
     if (call.reply && call.replyLength) std::memcpy(call.reply, reply, call.replyLength);
     return 1;
 }
