@@ -4,7 +4,6 @@
 #include <QChartView>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -448,11 +447,11 @@ void CurveWindow::writeCurveText() {
 
 void CurveWindow::saveCsv() {
     QDir().mkpath(Settings::reportDir());
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("CSV"),
-                                                      QDir(Settings::reportDir()).filePath(QStringLiteral("Curve.csv")),
-                                                      QStringLiteral("CSV (*.csv)"));
-    if (path.isEmpty()) return;
-    if (!writeCsvTo(path)) s_.ui.showError(QStringLiteral("Ошибка записи файла ") + path);
+    const auto path = s_.ui.saveFileName(QStringLiteral("CSV"),
+                                         QDir(Settings::reportDir()).filePath(QStringLiteral("Curve.csv")),
+                                         {QStringLiteral("CSV (*.csv)")});
+    if (!path) return;
+    if (!writeCsvTo(*path)) s_.ui.showError(QStringLiteral("Ошибка записи файла ") + *path);
 }
 
 void CurveWindow::releaseSamples() {

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -17,6 +16,7 @@
 #include "journals/journal_read.h"
 #include "journals/journal_report.h"
 #include "shell/services/messages.h"
+#include "shell/services/report_tool.h"
 #include "shell/services/services.h"
 #include "shell/services/settings.h"
 #include "shell/services/text.h"
@@ -136,9 +136,6 @@ void JournalViewer::setReading(bool on) {
     stop_->setEnabled(on);
     for (QPushButton *b : {refresh_, clear_, save_, print_, csv_, infoButton_}) b->setEnabled(!on);
     if (!on) clear_->setEnabled(info_.has_value() && info_->ClearLevel != 0);
-    // The report tool joins the viewer when the shell has it.
-    save_->setEnabled(false);
-    print_->setEnabled(false);
 }
 
 void JournalViewer::setCaptions() {
@@ -238,7 +235,11 @@ void JournalViewer::clearJournal() {
     });
 }
 
-void JournalViewer::report(int) {}
+void JournalViewer::report(int mode) {
+    s_.report.clear();
+    for (const QString &line : journalReportLines(context_.journal, address_, lines_)) s_.report.addLine(line);
+    s_.report.output(mode);
+}
 
 QStringList JournalViewer::shownHeader() const {
     QStringList header;
@@ -268,9 +269,9 @@ bool JournalViewer::saveCsvTo(const QString &path) {
 void JournalViewer::saveCsv() {
     QDir().mkpath(Settings::reportDir());
     const QString suggested = QDir(Settings::reportDir()).filePath(journalCsvName(context_.journal, address_));
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("CSV"), suggested, QStringLiteral("CSV (*.csv)"));
-    if (path.isEmpty()) return;
-    if (!saveCsvTo(path)) s_.ui.showError(QStringLiteral("Ошибка записи файла ") + path);
+    const auto path = s_.ui.saveFileName(QStringLiteral("CSV"), suggested, {QStringLiteral("CSV (*.csv)")});
+    if (!path) return;
+    if (!saveCsvTo(*path)) s_.ui.showError(QStringLiteral("Ошибка записи файла ") + *path);
 }
 
 void JournalViewer::showInfoBox() {

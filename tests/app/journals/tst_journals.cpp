@@ -1,9 +1,11 @@
 // The journals windows on the simulated line, offscreen: the viewer reads,
-// stops, fails with its texts, clears and writes CSV; the chooser names the
+// stops, fails with its texts, clears, saves and prints its report and
+// writes CSV through the save dialog; the chooser names the
 // device; the curve form reads whole blocks, draws, writes "Curve.txt" and
 // stops when it closes; the stop configuration reads, writes and refuses.
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScatterSeries>
@@ -17,6 +19,7 @@
 #include "journals/journal_windows.h"
 #include "journals/stop_curve_window.h"
 #include "shell/services/cp1251.h"
+#include "shell/services/rtf_writer.h"
 #include "support/app_test_support.h"
 
 using namespace pw;
@@ -83,14 +86,62 @@ private slots:
         // Frame type 3 of the demo: all four value columns; "№" narrow.
         QCOMPARE(viewer.shownHeader(), (QStringList{"№", "FB", "Дата", "Потребленная", "Возвращенная", "Индуктивная",
                                                     "Емкостная"}));
+        // "CSV": the save dialog starts in ReportDir with the journal's name;
+        // a cancel writes nothing.
+        auto *csv = viewer.findChild<QPushButton *>("CsvButton");
+        QVERIFY(csv->isEnabled());
+        services_->backend.cancelFile();
+        csv->click();
+        QCOMPARE(services_->backend.fileDialogsShown.size(), 1);
+        QCOMPARE(services_->backend.fileDialogsShown[0].dir, reports_.filePath("journal01_01.csv"));
+        QVERIFY(!QFileInfo::exists(reports_.filePath("journal01_01.csv")));
         const QString path = reports_.filePath("j.csv");
-        QVERIFY(viewer.saveCsvTo(path));
+        services_->backend.answerFile(path);
+        csv->click();
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
         QVERIFY(bytes.startsWith(toCp1251("№;FB;Дата;Потребленная;Возвращенная;Индуктивная;Емкостная\r\n")));
         QCOMPARE(bytes.count("\r\n"), viewer.lines().size() + 1);
         QCOMPARE(bytes.split('\n')[1].split(';')[0], QByteArray("1"));
+    }
+
+    void viewerReportSavesRtfAndPrints() {
+        JournalViewer viewer(services());
+        viewer.showJournal(canal_, 1, 4, typeOf(1));
+        QVERIFY(waitFor(&viewer, SIGNAL(readDone())));
+        QVERIFY(!viewer.lines().isEmpty());
+        const QString title = QStringLiteral("Журнал аварийных ситуаций датчика с адресом 0001");
+
+        auto *save = viewer.findChild<QPushButton *>("SaveButton");
+        QVERIFY(save->isEnabled());
+        const QString rtfPath = reports_.filePath("j4.rtf");
+        services_->backend.answerFile(rtfPath);
+        save->click();
+        QCOMPARE(services_->backend.fileDialogsShown.last().dir, reports_.path());
+        QFile rtfFile(rtfPath);
+        QVERIFY(rtfFile.open(QIODevice::ReadOnly));
+        const QByteArray rtfBytes = rtfFile.readAll();
+        QVERIFY(rtfBytes.startsWith("{\\rtf1"));
+        // The title first, in Windows-1251 escapes, then every line.
+        QVERIFY(rtfBytes.contains(" \\'e4\\'e0\\'f2\\'f7\\'e8\\'ea\\'e0 \\'f1 \\'e0\\'e4\\'f0\\'e5\\'f1\\'ee\\'ec 0001\\par"));
+        QVERIFY(rtfBytes.contains(rtf::escape(title) + "\\par"));
+        QCOMPARE(rtfBytes.count("\\par"), viewer.lines().size() + 3);
+        QVERIFY(services().report.lines().isEmpty());
+
+        auto *print = viewer.findChild<QPushButton *>("PrintButton");
+        QVERIFY(print->isEnabled());
+        const QString pdfPath = reports_.filePath("j4.pdf");
+        services_->backend.answerPrinter(pdfPath);
+        print->click();
+        QCOMPARE(services_->backend.printJobs.size(), 1);
+        QVERIFY(!services_->backend.printJobs[0].preview);
+        const QStringList printed = services_->backend.printJobs[0].text.split(QLatin1Char('\n'));
+        QCOMPARE(printed.first(), title);
+        QCOMPARE(printed.mid(2, viewer.lines().size()), viewer.lines());
+        QVERIFY(QFileInfo(pdfPath).size() > 0);
+        QVERIFY(services().report.lines().isEmpty());
+        QVERIFY(services_->backend.errors().isEmpty());
     }
 
     void viewerStopLeavesNoListAndFailuresShowTheirText() {
@@ -174,6 +225,18 @@ private slots:
         QVERIFY(rows[0].endsWith('\r'));
         QCOMPARE(rows[0].split('\t').size(), 6);
         QCOMPARE(pwtest::Waits::list().back(), 1000u);
+
+        // "CSV" through the save dialog, "Curve.csv" in ReportDir by default.
+        const QString csvPath = reports_.filePath("c.csv");
+        services_->backend.answerFile(csvPath);
+        w.findChild<QPushButton *>("CurveCsvButton")->click();
+        QCOMPARE(services_->backend.fileDialogsShown.last().dir, reports_.filePath("Curve.csv"));
+        QFile csv(csvPath);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QList<QByteArray> csvRows = csv.readAll().split('\n');
+        QCOMPARE(csvRows.size(), 402);
+        QCOMPARE(csvRows[0], QByteArray("N;IA;IB;IC;UA;UB;UC\r"));
+        QVERIFY(csvRows[1].startsWith("0;"));
     }
 
     void curveRefusesBuffer8AndStopsWhenClosed() {
