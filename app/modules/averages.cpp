@@ -6,10 +6,14 @@ namespace pw::averages {
 
 bool phaseRead(int phase, uint8_t countPhase) {
     switch (phase) {
-        case 0: return true;
-        case 1: return countPhase == 3;
-        case 2: return countPhase != 1;
-        default: return false;
+        case 0:
+            return true;
+        case 1:
+            return countPhase == 3;
+        case 2:
+            return countPhase != 1;
+        default:
+            return false;
     }
 }
 
@@ -54,7 +58,7 @@ std::array<QString, Values> valueTexts(const std::array<float, Values> &averages
 QString labelName(int phase, int quantity) {
     static const char *const rows[Quantities] = {"Tok", "Napr", "Pevera", "Peverr"};
     static const char phases[Phases] = {'A', 'B', 'C'};
-    return QStringLiteral("%1%2LabelV").arg(QLatin1String(rows[quantity])).arg(QLatin1Char(phases[phase]));
+    return QStringLiteral("%1%2LabelV").arg(QLatin1String(rows[quantity])).arg(QChar(QLatin1Char(phases[phase])));
 }
 
 QStringList reportLines(const SysTime &now, const SensorType &type, uint16_t address,

@@ -80,7 +80,8 @@ AveragesWindow::AveragesWindow(Services &services, QWidget *parent)
     progress->addWidget(bar_, 1);
     progress->addWidget(tick_);
 
-    getButton_ = button(this, "ButtonGetData", QStringLiteral("Получить"), QStringLiteral("Начать получение показаний"));
+    getButton_ =
+        button(this, "ButtonGetData", QStringLiteral("Получить"), QStringLiteral("Начать получение показаний"));
     saveButton_ = button(this, "ButtonSave", QStringLiteral("Записать"), QStringLiteral("Запись журнала в файл"));
     printButton_ = button(this, "ButtonPrint", QStringLiteral("Печать"), QStringLiteral("Печать журнала"));
     exitButton_ = button(this, "ButtonExit", QStringLiteral("Выход"), QStringLiteral("Завершение операции"));

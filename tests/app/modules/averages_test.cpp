@@ -23,16 +23,20 @@ std::vector<uint8_t> reply(const std::array<uint16_t, 12> &words) {
     return bytes;
 }
 
-const std::array<uint16_t, 12> kWords = {1000, 2000, 300, 40,  // A
-                                         1100, 2100, 310, 41,  // B
+const std::array<uint16_t, 12> kWords = {1000, 2000, 300, 40,   // A
+                                         1100, 2100, 310, 41,   // B
                                          1200, 2200, 320, 42};  // C
 
 float expected(int index, uint16_t word) {
     switch (index % 4) {
-        case av::Current: return datGetTrueCurrent(word);
-        case av::Voltage: return datGetTrueVoltage(word);
-        case av::PowerActive: return datGetTruePowerActive(static_cast<int16_t>(word));
-        default: return datGetTruePowerReactive(static_cast<int16_t>(word));
+        case av::Current:
+            return datGetTrueCurrent(word);
+        case av::Voltage:
+            return datGetTrueVoltage(word);
+        case av::PowerActive:
+            return datGetTruePowerActive(static_cast<int16_t>(word));
+        default:
+            return datGetTruePowerReactive(static_cast<int16_t>(word));
     }
 }
 
@@ -85,8 +89,8 @@ TEST(Averages, DividesByTheSuccessfulReadingsOnly) {
 
 TEST(Averages, PowersAreSigned) {
     std::array<uint16_t, 12> w = kWords;
-    w[2] = static_cast<uint16_t>(-200);   // A active
-    w[3] = static_cast<uint16_t>(-1);     // A reactive
+    w[2] = static_cast<uint16_t>(-200);    // A active
+    w[3] = static_cast<uint16_t>(-1);      // A reactive
     w[10] = static_cast<uint16_t>(-3000);  // C active
     av::Sums sums;
     const auto bytes = reply(w);

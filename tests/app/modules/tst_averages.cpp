@@ -1,13 +1,14 @@
 // The phase averages window on the simulated line, offscreen: a run of 32
 // readings fills the twelve labels and the report prints exactly its
-// lines; a single-phase device leaves phases B and C at zero; the report
+// lines; failed readings are skipped; a single-phase device leaves phases B and C at zero; the report
 // falls back on the run's identity when the device stops answering.
 #include <QLabel>
-#include <algorithm>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <algorithm>
+#include <string>
 
 #include "modules/averages.h"
 #include "modules/averages_window.h"
@@ -46,7 +47,7 @@ class TestAverages : public QObject {
     }
     // Runs "Получить" to its end.
     static bool run(AveragesWindow &w) {
-        QSignalSpy done(&w.runner(), SIGNAL(finished(bool)));
+        QSignalSpy done(&w.runner(), &JobRunner::finished);
         w.findChild<QPushButton *>(QStringLiteral("ButtonGetData"))->click();
         return done.wait(30000) && done.first().first().toBool() == false;
     }
@@ -99,7 +100,7 @@ private slots:
         startLine(devsim::demoProfile());
         AveragesWindow w(services());
         w.openFor(canal_, 1);
-        QSignalSpy counted(&w.runner(), SIGNAL(counted(int, int)));
+        QSignalSpy counted(&w.runner(), &JobRunner::counted);
         QVERIFY(run(w));
         QCOMPARE(counted.size(), 32);
         QCOMPARE(counted.last().at(0).toInt(), 32);
@@ -125,12 +126,16 @@ private slots:
                                              unsigned(type.ModelNumber), unsigned(type.Version),
                                              unsigned(type.Revision), int(type.SerialNumber)));
         QCOMPARE(lines[2], QStringLiteral(" "));
-        QCOMPARE(lines[3], QStringLiteral("To\u043a: A=%1 B=%2 C=%3").arg(label(w, 0, 0), label(w, 1, 0), label(w, 2, 0)));
-        QCOMPARE(lines[4], QStringLiteral("Напряжение: A=%1 B=%2 C=%3").arg(label(w, 0, 1), label(w, 1, 1), label(w, 2, 1)));
-        QCOMPARE(lines[5],
-                 QStringLiteral("Мощность активная: A=%1 B=%2 C=%3").arg(label(w, 0, 2), label(w, 1, 2), label(w, 2, 2)));
-        QCOMPARE(lines[6], QStringLiteral("Мощность реактивная: A=%1 B=%2 C=%3")
-                               .arg(label(w, 0, 3), label(w, 1, 3), label(w, 2, 3)));
+        QCOMPARE(lines[3],
+                 QStringLiteral("To\u043a: A=%1 B=%2 C=%3").arg(label(w, 0, 0), label(w, 1, 0), label(w, 2, 0)));
+        QCOMPARE(lines[4],
+                 QStringLiteral("Напряжение: A=%1 B=%2 C=%3").arg(label(w, 0, 1), label(w, 1, 1), label(w, 2, 1)));
+        QCOMPARE(
+            lines[5],
+            QStringLiteral("Мощность активная: A=%1 B=%2 C=%3").arg(label(w, 0, 2), label(w, 1, 2), label(w, 2, 2)));
+        QCOMPARE(
+            lines[6],
+            QStringLiteral("Мощность реактивная: A=%1 B=%2 C=%3").arg(label(w, 0, 3), label(w, 1, 3), label(w, 2, 3)));
         QCOMPARE(lines[7], QStringLiteral(" "));
         QVERIFY(services().report.lines().isEmpty());
     }
@@ -154,6 +159,22 @@ private slots:
         QVERIFY2(lines[1].startsWith(QStringLiteral("Датчик:5309-17-6.")), qPrintable(lines[1]));
         QVERIFY2(lines[1].endsWith(QStringLiteral("Серийный номер:77 Адрес:0x1")), qPrintable(lines[1]));
         QCOMPARE(lines[3], QStringLiteral("To\u043a: A=%1 B=0.0000 C=0.0000").arg(label(w, 0, 0)));
+    }
+
+    void failedReadingsAreSkipped() {
+        // Twelve readings of 32 come back with a bad header checksum.
+        std::string text = "transducer 01 9600 model=0x17\n";
+        for (int record = 3; record <= 25; record += 2)
+            text += "reply 0x07 record=" + std::to_string(record) + " fault=bad-header-crc\n";
+        startLine(profile(text.c_str()));
+        AveragesWindow w(services());
+        w.openFor(canal_, 1);
+        QSignalSpy counted(&w.runner(), &JobRunner::counted);
+        QVERIFY(run(w));
+        QCOMPARE(counted.size(), 20);
+        QCOMPARE(counted.last().at(0).toInt(), 32);
+        QCOMPARE(halfSeconds(), 32);
+        QVERIFY(label(w, 0, 1) != QString());
     }
 
     void noAnswerReadsNothing() {
