@@ -83,7 +83,8 @@ TEST(Averages, DividesByTheSuccessfulReadingsOnly) {
     }
     EXPECT_EQ(sums.count, 20);
     const auto avg = av::averagesOf(sums);
-    EXPECT_NEAR(avg[0], datGetTrueCurrent(1050), 1e-5);
+    const float mean = datGetTrueCurrent(1050);
+    EXPECT_NEAR(avg[0], mean, 1e-5 * mean);
     EXPECT_EQ(av::averagesOf(av::Sums{})[0], 0.0f);  // no reading: nothing to divide
 }
 
@@ -138,8 +139,8 @@ TEST(Averages, ReportLines) {
     EXPECT_EQ(lines[1].toStdString(), "Датчик:5309-17-3.1  Серийный номер:1234 Адрес:0x1A");
     EXPECT_EQ(lines[2].toStdString(), " ");
     EXPECT_EQ(lines[3].toStdString(), "To\u043a: A=0 B=4 C=8");
-    EXPECT_EQ(lines[3][0], QLatin1Char('T'));
-    EXPECT_EQ(lines[3][1], QLatin1Char('o'));
+    EXPECT_EQ(int(lines[3].at(0).unicode()), 0x54);  // Latin T
+    EXPECT_EQ(int(lines[3].at(1).unicode()), 0x6F);  // Latin o
     EXPECT_EQ(lines[4].toStdString(), "Напряжение: A=1 B=5 C=9");
     EXPECT_EQ(lines[5].toStdString(), "Мощность активная: A=2 B=6 C=10");
     EXPECT_EQ(lines[6].toStdString(), "Мощность реактивная: A=3 B=7 C=11");

@@ -1,7 +1,7 @@
 // The phase averages window on the simulated line, offscreen: a run of 32
 // readings fills the twelve labels and the report prints exactly its
 // lines; failed readings are skipped; a single-phase device leaves phases B and C at zero; the report
-// falls back on the run's identity when the device stops answering.
+// falls back on the run's identity when it cannot be read again.
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -150,7 +150,8 @@ private slots:
             QCOMPARE(label(w, p, 0), QStringLiteral("0.0000"));
             for (int q = 1; q < 4; ++q) QCOMPARE(label(w, p, q), QStringLiteral("0.00"));
         }
-        // The device stops answering: the report still names the run's device.
+        // The identity cannot be read again (the line is gone): the report
+        // still names the run's device.
         comCloseDevice(canal_);
         canal_ = IO5309_INVALID_HANDLE;
         line_.reset();
