@@ -10,6 +10,7 @@
 
 #include "config/config.h"
 #include "journals/journals.h"
+#include "modules/modules.h"
 #include "shell/main/command_line.h"
 #include "shell/dialogs/settings_windows.h"
 #include "shell/main/demo_line.h"
@@ -45,6 +46,7 @@ void runWindows(QApplication &app, const std::function<void(MainWindow &)> &star
             Config config(s, main);
             Journals journals(s, main);
             Network network(s, main);
+            Modules modules(s, main);
 
             // 3. The message loop until the main window closes. The window
             //    is centred on the screen.
