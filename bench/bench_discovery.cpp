@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/discovery/device_discovery.h"
 #include "devsim/line.h"
 #include "devsim/profile.h"
 #include "io5309.h"
+#include "shell/discovery/device_discovery.h"
 #include "shell/services/settings.h"
 
 namespace {
@@ -36,9 +36,9 @@ vx7302     FE 115200 hard=1 soft=245 serial=4
 // a set value is 100 ms).
 constexpr int kTimeOutConstantMs = 100;
 constexpr int kPerByteMs = 50;
-constexpr int kSyncByte = 1;       // a silent address: the first sync byte never comes
-constexpr int kProbeReply = 18;    // a speed probe reads up to a whole frame
-constexpr int kSpeedChangeMs = 50; // the library's pause after each speed change
+constexpr int kSyncByte = 1;        // a silent address: the first sync byte never comes
+constexpr int kProbeReply = 18;     // a speed probe reads up to a whole frame
+constexpr int kSpeedChangeMs = 50;  // the library's pause after each speed change
 
 class Counter : public pw::DiscoveryObserver {
 public:
@@ -95,10 +95,9 @@ int main(int argc, char **argv) {
     // is set once more for its address scan.
     const int probes = static_cast<int>(options.speeds.size());
     const int silentSpeeds = probes - counter.speedsFound;
-    const double expectedMs =
-        counter.silentAddresses * (kTimeOutConstantMs + kPerByteMs * kSyncByte) +
-        silentSpeeds * (kTimeOutConstantMs + kPerByteMs * kProbeReply) +
-        (2 * probes + counter.speedsFound) * kSpeedChangeMs;
+    const double expectedMs = counter.silentAddresses * (kTimeOutConstantMs + kPerByteMs * kSyncByte) +
+                              silentSpeeds * (kTimeOutConstantMs + kPerByteMs * kProbeReply) +
+                              (2 * probes + counter.speedsFound) * kSpeedChangeMs;
     const double expected = expectedMs / 1000.0;
 
     std::printf("%-44s %10.3f  %s\n", "discovery 8 devices/3 speeds measured s", measured, "(report only)");

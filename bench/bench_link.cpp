@@ -214,8 +214,8 @@ void reportRatio(const std::string &name, const Times &slow, const Times &fast, 
 }
 
 // One reply size: the three contenders in alternating rounds.
-void roundTripOf(const char *label, SimulatedLine &sim, uint16_t address, uint8_t command,
-                 uint32_t replyBytes, double seconds) {
+void roundTripOf(const char *label, SimulatedLine &sim, uint16_t address, uint8_t command, uint32_t replyBytes,
+                 double seconds) {
     // The raw client and the library share one responder (the same thread
     // answers both), so that neither gains from where its peer runs.
     const std::vector<uint8_t> reply = validReply(replyBytes);
@@ -289,9 +289,8 @@ void paced(double seconds) {
     for (uint32_t speed : {9600u, 115200u}) {
         SimulatedLine sim(speed, true);
         long failures = 0;
-        const double rate =
-            rateOf([&] { return ipcCmdRun(sim.h, 1, 7, params, reply.data(), n, 0, 0) == 1; },
-                   std::chrono::duration<double>(seconds), &failures);
+        const double rate = rateOf([&] { return ipcCmdRun(sim.h, 1, 7, params, reply.data(), n, 0, 0) == 1; },
+                                   std::chrono::duration<double>(seconds), &failures);
         const double wireLimit = speed / 10.0 / static_cast<double>(exchangeWireBytes(n));
         char name[64];
         std::snprintf(name, sizeof name, "paced 0x0FFF @%u: reads/s", speed);

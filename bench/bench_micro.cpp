@@ -27,7 +27,6 @@ void RequestBuilding(benchmark::State &state) {
 }
 BENCHMARK(RequestBuilding);
 
-
 void ReplyParsing(benchmark::State &state) {
     const uint32_t n = static_cast<uint32_t>(state.range(0));
     const auto bytes = devsim::encodeReply({0, std::vector<uint8_t>(std::max<uint32_t>(n, 10), 0x33)}).bytes();

@@ -20,8 +20,8 @@
 #include <fstream>
 #include <string>
 
-#include "shell/main/demo_line.h"
 #include "io5309.h"
+#include "shell/main/demo_line.h"
 #include "shell/main/main_window.h"
 #include "shell/main/program.h"
 #include "shell/services/services.h"

@@ -14,8 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (!r.ok() && !r.keys.empty()) abort();
     std::set<std::string> seen;
     for (const auto &k : r.keys) {
-        if (!pw::net::PskKey::validIdentity(k.identity()) || !pw::net::PskKey::validKeyLength(k.key().size()))
-            abort();
+        if (!pw::net::PskKey::validIdentity(k.identity()) || !pw::net::PskKey::validKeyLength(k.key().size())) abort();
         if (!seen.insert(k.identity()).second) abort();
     }
     // What it writes, it reads back the same.

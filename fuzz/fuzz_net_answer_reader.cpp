@@ -36,7 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Memory source(copy.data(), copy.size());
     std::vector<uint8_t> reply(replyLength);
     const auto outcome = io5309::net::readAnswer(source, request, reply.data());
-    if (outcome == io5309::net::AnswerOutcome::Success && copy.size() < io5309::net::kHeaderSize + replyLength)
-        abort();
+    if (outcome == io5309::net::AnswerOutcome::Success && copy.size() < io5309::net::kHeaderSize + replyLength) abort();
     return 0;
 }

@@ -8,7 +8,6 @@
 
 #include "reply_reader.h"
 
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size < 2) return 0;
     const uint32_t expected = data[0];

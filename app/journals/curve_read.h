@@ -36,19 +36,19 @@ inline constexpr uint8_t kReadByOther = 0x40;
 // Why a read ended.
 enum class ReadEnd {
     Done,
-    NoAnswer,        // the identity was not read
-    StateUnread,     // "Состояние датчика не прочитано"
-    ReadByOther,     // "Данные читаются другим контроллером, ожидайте завершения"
-    BadBuffer,       // "Не правильный номер буфера кривой"
-    BlockFailed,     // three failed attempts at a block ("Error")
-    Stopped,         // a stop was asked for (nothing is shown)
+    NoAnswer,     // the identity was not read
+    StateUnread,  // "Состояние датчика не прочитано"
+    ReadByOther,  // "Данные читаются другим контроллером, ожидайте завершения"
+    BadBuffer,    // "Не правильный номер буфера кривой"
+    BlockFailed,  // three failed attempts at a block ("Error")
+    Stopped,      // a stop was asked for (nothing is shown)
 };
 QString readEndMessage(ReadEnd end);  // empty for Done, NoAnswer, BlockFailed and Stopped
 
 struct ReadEvents {
     std::function<void(const QString &)> operation;  // the operation label: "Чтение", counts, "Повтор", "OK", "Error"
-    std::function<void(bool stopped)> recording;     // the recording indicator, from the sensor state
-    std::function<bool()> stopRequested;             // tested before each block
+    std::function<void(bool stopped)> recording;  // the recording indicator, from the sensor state
+    std::function<bool()> stopRequested;          // tested before each block
 };
 
 struct ReadResult {
@@ -74,7 +74,7 @@ struct ResumeResult {
     bool sent = false;
     std::optional<std::array<uint8_t, 3>> params;
     std::optional<bool> recordingStopped;  // none: the state was not read
-    QString message;                        // the one message to show
+    QString message;                       // the one message to show
     bool messageIsError = true;
 };
 ResumeResult resumeRecording(PortHandle canal, uint16_t address);
@@ -93,16 +93,15 @@ MaskRead readStopMask(PortHandle canal, uint16_t address);
 
 // Writes the mask, 200 ms, ("Проверка записи.." through `checking`), 100 ms,
 // reads it back: the message to show, or empty when it reads as written.
-QString writeStopMask(PortHandle canal, uint16_t address, uint16_t mask,
-                      const std::function<void()> &checking = {});
+QString writeStopMask(PortHandle canal, uint16_t address, uint16_t mask, const std::function<void()> &checking = {});
 
 // Writes the division and, 200 ms later, reads it back: the message to
 // show, or empty when the device took it.
 QString writeAndCheckDivision(PortHandle canal, uint16_t address, const Division &division);
 
 // Texts of the curve windows.
-QString bufferCountReadError();   // "Ошибка чтения колличества буферов кривой"
-QString stopMaskReadError();      // "Конфигурация останова аварийной кривой не получена"
-QString readNotAsWritten();       // "Чтение не адекватно записи"
+QString bufferCountReadError();  // "Ошибка чтения колличества буферов кривой"
+QString stopMaskReadError();  // "Конфигурация останова аварийной кривой не получена"
+QString readNotAsWritten();  // "Чтение не адекватно записи"
 
 }  // namespace pw::curve

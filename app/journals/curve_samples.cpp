@@ -9,9 +9,7 @@ namespace {
 constexpr int kBlocksInMemory = 2184;
 constexpr int kHighlightedPoints = 4;
 
-int16_t codeAt(const QByteArray &raw, int at) {
-    return int16_t(uint8_t(raw[at]) | uint8_t(raw[at + 1]) << 8);
-}
+int16_t codeAt(const QByteArray &raw, int at) { return int16_t(uint8_t(raw[at]) | uint8_t(raw[at + 1]) << 8); }
 
 }  // namespace
 

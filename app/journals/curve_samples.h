@@ -17,11 +17,11 @@
 
 namespace pw::curve {
 
-inline constexpr int kBlockSamples = 20;       // samples of one read (240 bytes)
-inline constexpr int kSampleBytes = 12;        // six i16: UA, IA, UB, IB, UC, IC
-inline constexpr int kVisibleSamples = 80;     // the charts' width in samples
-inline constexpr int kMostSamples = 43680;     // 2184 blocks
-inline constexpr int kBufferCountReply = 10;   // command 34's reply
+inline constexpr int kBlockSamples = 20;      // samples of one read (240 bytes)
+inline constexpr int kSampleBytes = 12;       // six i16: UA, IA, UB, IB, UC, IC
+inline constexpr int kVisibleSamples = 80;    // the charts' width in samples
+inline constexpr int kMostSamples = 43680;    // 2184 blocks
+inline constexpr int kBufferCountReply = 10;  // command 34's reply
 
 // The largest number of samples one buffer holds: 2184 / B x 20, and 43680
 // when B is 0.

@@ -13,8 +13,8 @@
 #include <QScatterSeries>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <QWheelEvent>
 #include <algorithm>
 
@@ -73,7 +73,8 @@ CurveWindow::CurveWindow(Services &services, QWidget *parent) : QDialog(parent),
     setWindowTitle(QStringLiteral("Форма кривой"));
     resize(1000, 720);
 
-    get_ = button(this, QStringLiteral("Получить"), QStringLiteral("Получить данные для построения кривой"), "ButtonGet");
+    get_ =
+        button(this, QStringLiteral("Получить"), QStringLiteral("Получить данные для построения кривой"), "ButtonGet");
     count_ = new QSpinBox(this);
     count_->setObjectName(QStringLiteral("GetRecordCount"));
     count_->setToolTip(QStringLiteral("Количество записей для чтения"));
@@ -83,8 +84,10 @@ CurveWindow::CurveWindow(Services &services, QWidget *parent) : QDialog(parent),
     buffer_->setRange(0, 7);
     min_ = button(this, QStringLiteral("Min"), QStringLiteral("Минимальное количество"), "WorkRecordButton");
     max_ = button(this, QStringLiteral("Max"), QStringLiteral("Максимальное количество"), "MaxRecordButton");
-    resume_ = button(this, QStringLiteral("Продолжить"), QStringLiteral("Продолжить запись кривой"), "ButtonDoneWriteCurve");
-    stopped_ = button(this, QStringLiteral("Получить "), QStringLiteral("Показать остановленные буферы кривой"), "RxSpeedButton1");
+    resume_ =
+        button(this, QStringLiteral("Продолжить"), QStringLiteral("Продолжить запись кривой"), "ButtonDoneWriteCurve");
+    stopped_ = button(this, QStringLiteral("Получить "), QStringLiteral("Показать остановленные буферы кривой"),
+                      "RxSpeedButton1");
     text_ = button(this, QStringLiteral("Curve.txt"), QString(), "LMDLabel3");
     text_->setFlat(true);
     csv_ = button(this, QStringLiteral("CSV"), QString(), "CurveCsvButton");
@@ -97,8 +100,8 @@ CurveWindow::CurveWindow(Services &services, QWidget *parent) : QDialog(parent),
     setRecording(std::nullopt);
 
     auto *top = new QHBoxLayout;
-    for (QWidget *w : std::initializer_list<QWidget *>{get_, count_, min_, max_, buffer_, operation_, resume_,
-                                                        recording_, stopped_})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{get_, count_, min_, max_, buffer_, operation_, resume_, recording_, stopped_})
         top->addWidget(w);
     auto *indicators = new QHBoxLayout;
     indicators->addWidget(new QLabel(QStringLiteral("Номер Буфера"), this));
@@ -447,9 +450,9 @@ void CurveWindow::writeCurveText() {
 
 void CurveWindow::saveCsv() {
     QDir().mkpath(Settings::reportDir());
-    const auto path = s_.ui.saveFileName(QStringLiteral("CSV"),
-                                         QDir(Settings::reportDir()).filePath(QStringLiteral("Curve.csv")),
-                                         {QStringLiteral("CSV (*.csv)")});
+    const auto path =
+        s_.ui.saveFileName(QStringLiteral("CSV"), QDir(Settings::reportDir()).filePath(QStringLiteral("Curve.csv")),
+                           {QStringLiteral("CSV (*.csv)")});
     if (!path) return;
     if (!writeCsvTo(*path)) s_.ui.showError(QStringLiteral("Ошибка записи файла ") + *path);
 }

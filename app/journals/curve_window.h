@@ -47,12 +47,12 @@ public:
     // "-17" from soft 10).
     void openFor(PortHandle canal, uint16_t address, const SensorType &type);
 
-    void get();              // "Получить" / "Стоп"
-    void minimum();          // "Min"
-    void maximum();          // "Max"
-    void resume();           // "Продолжить"
-    void showStopped();      // "Получить " of the indicators
-    void writeCurveText();   // "Curve.txt" in ReportDir (1000 ms on, in the job)
+    void get();             // "Получить" / "Стоп"
+    void minimum();         // "Min"
+    void maximum();         // "Max"
+    void resume();          // "Продолжить"
+    void showStopped();     // "Получить " of the indicators
+    void writeCurveText();  // "Curve.txt" in ReportDir (1000 ms on, in the job)
     bool writeCurveTextTo(const QString &path);
     bool writeCsvTo(const QString &path);
     void saveCsv();

@@ -97,7 +97,8 @@ QString energyDateText(uint8_t journal, const uint8_t *date) {
     const int year = 2000 + date[0];
     switch (journal) {
         case 9:
-            return QString::asprintf(" %.2d ", date[2]) + monthGenitive(date[1]) + QString::asprintf(" %d года; ", year);
+            return QString::asprintf(" %.2d ", date[2]) + monthGenitive(date[1]) +
+                   QString::asprintf(" %d года; ", year);
         case 10:
             return QStringLiteral(" ") + monthNominative(date[1]) + QString::asprintf(" %d года; ", year);
         default:
@@ -189,7 +190,9 @@ JournalContext journalContext(uint8_t journal, const SensorType &type) {
     return c;
 }
 
-bool journalViewable(uint8_t journal) { return journal == 1 || journal == 4 || journal == 5 || (journal >= 9 && journal <= 15); }
+bool journalViewable(uint8_t journal) {
+    return journal == 1 || journal == 4 || journal == 5 || (journal >= 9 && journal <= 15);
+}
 
 bool journalNeedsTariffCount(const JournalContext &c) {
     return c.journal >= 9 && c.journal <= 12 && c.softVersion >= 10;

@@ -21,7 +21,7 @@ namespace pw {
 // What a journal's lines depend on besides the records.
 struct JournalContext {
     uint8_t journal = 0;
-    uint8_t model = 0;           // ModelNumber of the SensorType
+    uint8_t model = 0;  // ModelNumber of the SensorType
     uint8_t softVersion = 0;
     uint16_t kpp1 = 1;           // ipcGetKpp1
     uint8_t analogType = 0;      // AnalogCurrent of the SensorType (emergency analog inputs)
@@ -68,8 +68,8 @@ QStringList journalLineCells(const JournalContext &c, const QString &line);
 
 // Texts of the viewer's failures.
 QString journalReadStatusMessage(uint32_t readStatus);  // by JournalInfo.ReadStatus
-QString frameConfigMessage();                           // "Ошибка чтения конфигурации временных срезов"
-QString tariffCountMessage();                           // "Ошибка чтения колличества тарифов"
+QString frameConfigMessage();  // "Ошибка чтения конфигурации временных срезов"
+QString tariffCountMessage();  // "Ошибка чтения колличества тарифов"
 
 // Names used in the lines, usable alone.
 QString flashOperationName(uint8_t operation);

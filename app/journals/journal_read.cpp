@@ -46,8 +46,10 @@ JournalReadOutcome readJournal(PortHandle canal, uint16_t address, JournalContex
     out.info = info;
     out.context.stampSeconds = info.Seconds;
     if (!result) {
-        if (info.ReadStatus == JOURNAL_READ_STOPPED) out.stopped = true;
-        else out.message = journalReadStatusMessage(info.ReadStatus);
+        if (info.ReadStatus == JOURNAL_READ_STOPPED)
+            out.stopped = true;
+        else
+            out.message = journalReadStatusMessage(info.ReadStatus);
         return out;
     }
     if (!records) return out;  // an empty journal

@@ -18,12 +18,12 @@
 namespace pw {
 
 struct JournalReadOutcome {
-    bool stopped = false;       // the read was stopped: no lines
-    bool haveInfo = false;      // `info` holds the journal's information
+    bool stopped = false;   // the read was stopped: no lines
+    bool haveInfo = false;  // `info` holds the journal's information
     JournalInfo info{};
-    JournalContext context;     // with the slice configuration, T and the stamp filled in
+    JournalContext context;  // with the slice configuration, T and the stamp filled in
     QStringList lines;
-    QString message;            // the one failure message to show, or empty
+    QString message;  // the one failure message to show, or empty
 };
 
 // Records read so far and records to read; false stops the read before

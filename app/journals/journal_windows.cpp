@@ -34,9 +34,9 @@ struct JournalButton {
     uint8_t journal;
 };
 constexpr JournalButton kJournalButtons[10] = {
-    {"RadioMAGAZINE_CRASH", 4},    {"RadioMAGAZINE_FLESH", 5},    {"RadioMAGAZINE_FRAMES", 1},
-    {"RadioMAGAZINE_OVERPOWER", 13}, {"RadioMAGAZINE_A_DAY", 9},  {"RadioMAGAZINE_A_MONTH", 10},
-    {"RadioMAGAZINE_A_YEAR", 11},  {"RadioMAGAZINE_A_YEARSUM", 12}, {"RadioMAGAZINE_INTERCEPT", 14},
+    {"RadioMAGAZINE_CRASH", 4},      {"RadioMAGAZINE_FLESH", 5},      {"RadioMAGAZINE_FRAMES", 1},
+    {"RadioMAGAZINE_OVERPOWER", 13}, {"RadioMAGAZINE_A_DAY", 9},      {"RadioMAGAZINE_A_MONTH", 10},
+    {"RadioMAGAZINE_A_YEAR", 11},    {"RadioMAGAZINE_A_YEARSUM", 12}, {"RadioMAGAZINE_INTERCEPT", 14},
     {"RadioMAGAZINE_TMCORRECT", 15},
 };
 
@@ -194,8 +194,7 @@ void JournalViewer::addLines(const QStringList &lines) {
     table_->setRowCount(int(lines.size()));
     for (int row = 0; row < lines.size(); ++row) {
         const QStringList cells = journalLineCells(context_, lines[row]);
-        for (int c = 0; c < kColumns && c < cells.size(); ++c)
-            table_->setItem(row, c, new QTableWidgetItem(cells[c]));
+        for (int c = 0; c < kColumns && c < cells.size(); ++c) table_->setItem(row, c, new QTableWidgetItem(cells[c]));
     }
 }
 
@@ -311,9 +310,12 @@ void JournalViewer::showInformation(PortHandle canal, uint16_t address, uint8_t 
         });
     });
     // The box alone: shown once the information is in.
-    connect(&job_, &JournalJob::finished, this, [this] {
-        if (info_) showInfoBox();
-    }, Qt::SingleShotConnection);
+    connect(
+        &job_, &JournalJob::finished, this,
+        [this] {
+            if (info_) showInfoBox();
+        },
+        Qt::SingleShotConnection);
 }
 
 void JournalViewer::closeEvent(QCloseEvent *event) {

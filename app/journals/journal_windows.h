@@ -57,9 +57,9 @@ public:
     // shown in the box; the viewer closes with it.
     void showInformation(PortHandle canal, uint16_t address, uint8_t journal, const SensorType &type);
 
-    void refresh();       // "Обновить"
-    void stop();          // "Стоп": the read ends before its next request
-    void clearJournal();  // "Очистить": confirm, password, ipcMClear
+    void refresh();                       // "Обновить"
+    void stop();                          // "Стоп": the read ends before its next request
+    void clearJournal();                  // "Очистить": confirm, password, ipcMClear
     void report(int mode);                // "Записать" (1) / "Печать" (2)
     void saveCsv();                       // "CSV": the save dialog in ReportDir
     bool saveCsvTo(const QString &path);  // the file itself

@@ -19,11 +19,13 @@ Journals::Journals(Services &s, MenuHost &host)
       chooser_(std::make_unique<JournalChooser>(s, *viewer_, host.dialogParent())),
       curve_(std::make_unique<CurveWindow>(s, host.dialogParent())),
       stop_(std::make_unique<StopCurveWindow>(s, host.dialogParent())) {
-    attach(host, item::Journals, chooser_.get(), [this] { openJournals(); }, QStringLiteral("Просмотр журналов"));
-    attach(host, item::CurveConfig, stop_.get(), [this] { openCurveConfig(); },
-           QStringLiteral("События останова записи аварийной кривой"));
-    attach(host, item::CurveView, curve_.get(), [this] { openCurveView(); },
-           QStringLiteral("Данные аварийной кривой"));
+    attach(
+        host, item::Journals, chooser_.get(), [this] { openJournals(); }, QStringLiteral("Просмотр журналов"));
+    attach(
+        host, item::CurveConfig, stop_.get(), [this] { openCurveConfig(); },
+        QStringLiteral("События останова записи аварийной кривой"));
+    attach(
+        host, item::CurveView, curve_.get(), [this] { openCurveView(); }, QStringLiteral("Данные аварийной кривой"));
 }
 
 Journals::~Journals() = default;

@@ -39,7 +39,8 @@ StopCurveWindow::StopCurveWindow(Services &services, QWidget *parent) : QDialog(
     layout->addLayout(grid);
     showMask(0, false);
     read_ = button(this, QStringLiteral("&Получить"), QStringLiteral("Получить  конфигурацию останова"), "ReadButton");
-    save_ = button(this, QStringLiteral("&Установить"), QStringLiteral("Установить конфигурацию останова"), "SaveButton");
+    save_ =
+        button(this, QStringLiteral("&Установить"), QStringLiteral("Установить конфигурацию останова"), "SaveButton");
     clear_ = button(this, QStringLiteral("Очистить"), QStringLiteral("Отменить останов"), "ButtonClear");
     auto *maskButtons = new QHBoxLayout;
     for (QPushButton *b : {read_, save_, clear_}) maskButtons->addWidget(b);
@@ -122,9 +123,12 @@ void StopCurveWindow::openFor(PortHandle canal, uint16_t address, std::function<
     canal_ = canal;
     address_ = address;
     readMask();
-    connect(&job_, &JournalJob::finished, this, [this, shown = std::move(shown)] {
-        if (property("maskRead").toBool() && shown) shown();
-    }, Qt::SingleShotConnection);
+    connect(
+        &job_, &JournalJob::finished, this,
+        [this, shown = std::move(shown)] {
+            if (property("maskRead").toBool() && shown) shown();
+        },
+        Qt::SingleShotConnection);
 }
 
 void StopCurveWindow::readMask() {

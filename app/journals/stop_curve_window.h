@@ -33,9 +33,9 @@ public:
     // Reads the mask; `shown` runs (to show the window) only when it was read.
     void openFor(PortHandle canal, uint16_t address, std::function<void()> shown);
 
-    void readMask();   // "&Получить"
-    void writeMask();  // "&Установить"
-    void clearMask();  // "Очистить": every box unchecked (written only by "&Установить")
+    void readMask();       // "&Получить"
+    void writeMask();      // "&Установить"
+    void clearMask();      // "Очистить": every box unchecked (written only by "&Установить")
     void readDivision();   // the division's "&Получить"
     void writeDivision();  // the division's "&Установить"
 

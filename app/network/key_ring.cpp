@@ -1,9 +1,9 @@
 // Editing the key file's identities.
 #include "network/key_ring.h"
 
+#include <openssl/crypto.h>
 #include <QDir>
 #include <QFileInfo>
-#include <openssl/crypto.h>
 
 namespace pw::net {
 

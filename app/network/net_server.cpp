@@ -91,8 +91,7 @@ bool NetServer::start(std::string *error) {
         const int e = errno;
         if (fd >= 0) close(fd);
         freeaddrinfo(list);
-        if (error)
-            *error = config_.listenAddress + ":" + service + ": " + std::strerror(e);
+        if (error) *error = config_.listenAddress + ":" + service + ": " + std::strerror(e);
         return false;
     }
     freeaddrinfo(list);

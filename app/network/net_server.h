@@ -25,8 +25,8 @@
 #include <vector>
 
 #include "io5309.h"
-#include "network/allow_list.h"
 #include "net/net_wire.h"
+#include "network/allow_list.h"
 #include "network/key_file.h"
 
 namespace pw::net {

@@ -16,7 +16,9 @@ const QString kStopped = QStringLiteral("Сервер Phasewarden останов
 }  // namespace
 
 NetService::NetService(Ui &ui, CanalGate &canal, QString keyFile)
-    : ui_(ui), canal_(canal), keyFile_(std::move(keyFile)),
+    : ui_(ui),
+      canal_(canal),
+      keyFile_(std::move(keyFile)),
       log_(std::make_shared<ServerLog>(ServerLog::defaultPath())) {}
 
 NetService::~NetService() = default;  // the servers join their connections

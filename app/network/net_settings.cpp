@@ -1,9 +1,9 @@
 // The network settings and the client's key.
 #include "network/net_settings.h"
 
+#include <openssl/crypto.h>
 #include <QDir>
 #include <QFileInfo>
-#include <openssl/crypto.h>
 
 #include "io5309.h"
 #include "net/net_wire.h"
@@ -76,8 +76,7 @@ bool applyClientSettings(const NetSettings &settings, const QString &keyFile, QS
         return comSetNetworkKey(k.identity().c_str(), k.key().data(), static_cast<uint32_t>(k.key().size())) == 1;
     }
     if (error)
-        *error = settings.identity.isEmpty() ? keyFile + ": no key"
-                                             : keyFile + ": no key of " + settings.identity;
+        *error = settings.identity.isEmpty() ? keyFile + ": no key" : keyFile + ": no key of " + settings.identity;
     return false;
 }
 

@@ -7,8 +7,8 @@
 #include "network/net_settings.h"
 #include "network/network_setup_window.h"
 #include "network/port_monitor_window.h"
-#include "shell/services/menu_items.h"
 #include "shell/services/menu_host.h"
+#include "shell/services/menu_items.h"
 #include "shell/services/services.h"
 
 namespace pw {

@@ -14,7 +14,7 @@ namespace net {
 class NetService;
 class NetworkSetupWindow;
 class PortMonitorWindow;
-}
+}  // namespace net
 
 class Network {
 public:

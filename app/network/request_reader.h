@@ -48,7 +48,7 @@ private:
     enum class State { Header, Parameters, Refused };
     State state_ = State::Header;
     uint8_t head_[io5309::net::kHeaderSize] = {};
-    size_t have_ = 0;           // bytes of the header, or of the parameters, so far
+    size_t have_ = 0;  // bytes of the header, or of the parameters, so far
     uint32_t parameterLeft_ = 0;
     NetCommand request_;
 };

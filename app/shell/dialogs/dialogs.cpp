@@ -56,9 +56,7 @@ void fitTitle(QWidget *window) {
 
 namespace {
 // No system menu: a title bar without close button.
-void noSystemMenu(QDialog *d) {
-    d->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-}
+void noSystemMenu(QDialog *d) { d->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint); }
 }  // namespace
 
 // ---- TVideoMessage ----
@@ -88,7 +86,8 @@ MessageDialog::MessageDialog(QWidget *parent) : QDialog(parent) {
 void MessageDialog::setMessage(MessageKind kind, const QString &text) {
     const bool error = kind == MessageKind::Error;
     setWindowTitle(error ? QStringLiteral("Ошибка") : QStringLiteral("Сообщение"));
-    const QString hint = error ? QStringLiteral("Собщение об ошибке") : QStringLiteral("Собщение о завершении операции");
+    const QString hint =
+        error ? QStringLiteral("Собщение об ошибке") : QStringLiteral("Собщение о завершении операции");
     setToolTip(hint);
     label_->setToolTip(hint);
     label_->setText(text);
@@ -307,11 +306,15 @@ void DeviceTypeDialog::setInfo(const DeviceInfoView &info) {
 // ---- WidgetBackend ----
 
 WidgetBackend::WidgetBackend()
-    : message_(new MessageDialog), yesNo_(new YesNoDialog), getData_(new GetDataDialog), port_(new PortDialog),
-      speed_(new SpeedDialog), deviceType_(new DeviceTypeDialog) {
-    for (QDialog *d : {static_cast<QDialog *>(message_), static_cast<QDialog *>(yesNo_),
-                       static_cast<QDialog *>(getData_), static_cast<QDialog *>(port_),
-                       static_cast<QDialog *>(speed_), static_cast<QDialog *>(deviceType_)})
+    : message_(new MessageDialog),
+      yesNo_(new YesNoDialog),
+      getData_(new GetDataDialog),
+      port_(new PortDialog),
+      speed_(new SpeedDialog),
+      deviceType_(new DeviceTypeDialog) {
+    for (QDialog *d :
+         {static_cast<QDialog *>(message_), static_cast<QDialog *>(yesNo_), static_cast<QDialog *>(getData_),
+          static_cast<QDialog *>(port_), static_cast<QDialog *>(speed_), static_cast<QDialog *>(deviceType_)})
         d->installEventFilter(this);
 }
 
@@ -382,14 +385,13 @@ void WidgetBackend::captionedMessage(MessageKind kind, const QString &text, cons
 std::optional<QString> WidgetBackend::saveFileName(const QString &caption, const QString &dir,
                                                    const QStringList &filters, QString *selectedFilter) {
     QWidget *parent = view_ ? view_->dialogParent() : nullptr;
-    const QString name = QFileDialog::getSaveFileName(parent, caption, dir, filters.join(QStringLiteral(";;")),
-                                                      selectedFilter);
+    const QString name =
+        QFileDialog::getSaveFileName(parent, caption, dir, filters.join(QStringLiteral(";;")), selectedFilter);
     if (name.isEmpty()) return std::nullopt;
     return name;
 }
 
-std::optional<QString> WidgetBackend::openFileName(const QString &caption, const QString &dir,
-                                                   const QString &filter) {
+std::optional<QString> WidgetBackend::openFileName(const QString &caption, const QString &dir, const QString &filter) {
     QWidget *parent = view_ ? view_->dialogParent() : nullptr;
     const QString name = QFileDialog::getOpenFileName(parent, caption, dir, filter);
     if (name.isEmpty()) return std::nullopt;

@@ -25,10 +25,13 @@ namespace pw {
 SettingsWindows::SettingsWindows(Services &s, MenuHost &host)
     : io_(std::make_unique<DllConfigDialog>(host.dialogParent())),
       ports_(std::make_unique<UsedComPortDialog>(host.dialogParent())) {
-    attach(host, item::DllConfig, io_.get(), [&s, w = io_.get()] {
-        s.ui.place(w, Placement::Standard);
-        w->exec();
-    }, QStringLiteral("Вести лог ошибок и прочитанных пакетов"));
+    attach(
+        host, item::DllConfig, io_.get(),
+        [&s, w = io_.get()] {
+            s.ui.place(w, Placement::Standard);
+            w->exec();
+        },
+        QStringLiteral("Вести лог ошибок и прочитанных пакетов"));
     attach(host, item::UsedPorts, ports_.get(), [&s, w = ports_.get()] {
         s.ui.place(w, Placement::Standard);
         w->exec();

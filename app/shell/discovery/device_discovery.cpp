@@ -39,9 +39,8 @@ FoundDevice foundDevice(uint32_t kind, const SensorType &identity, uint16_t addr
     } else {
         d.typeCode = identity.Model;
         d.serial = identity.SerialNumber;
-        d.name = QStringLiteral("ИПЦ ") +
-                 QString::asprintf("%X-%X-%d.%d", identity.Model, identity.ModelNumber, identity.Version,
-                                   identity.Revision);
+        d.name = QStringLiteral("ИПЦ ") + QString::asprintf("%X-%X-%d.%d", identity.Model, identity.ModelNumber,
+                                                            identity.Version, identity.Revision);
     }
     return d;
 }

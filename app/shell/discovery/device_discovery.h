@@ -19,8 +19,8 @@
 namespace pw {
 
 struct DiscoveryCanal {
-    QString name;           // "COM%d", or the computer name of a network canal
-    uint32_t port = 0;      // COM port number (serial entries)
+    QString name;                  // "COM%d", or the computer name of a network canal
+    uint32_t port = 0;             // COM port number (serial entries)
     uint32_t mode = CANAL_DIRECT;  // CANAL_DIRECT or CANAL_NETWORK
 };
 
@@ -28,12 +28,12 @@ struct FoundDevice {
     SensorType identity{};  // kvGetType's record
     uint32_t kind = 0;      // IO5309_KIND_TRANSDUCER or IO5309_KIND_MODULE
     uint16_t typeCode = 0;
-    QString name;           // "VX %X-%X.%X" or "ИПЦ %X-%X-%d.%d"
-    QString canalText;      // "COM1:9600" or "NET:<pipe>"
-    QString pipeTarget;     // the computer name of a network canal
+    QString name;        // "VX %X-%X.%X" or "ИПЦ %X-%X-%d.%d"
+    QString canalText;   // "COM1:9600" or "NET:<pipe>"
+    QString pipeTarget;  // the computer name of a network canal
     uint16_t serial = 0;
     uint32_t port = 0;
-    uint32_t speed = 0;     // 0 on a network canal
+    uint32_t speed = 0;  // 0 on a network canal
     uint32_t canalMode = CANAL_DIRECT;
     uint16_t address = 0;
     // " name; serial; 0xAAAA; canal; device type name"
@@ -44,10 +44,10 @@ struct FoundDevice {
 FoundDevice foundDevice(uint32_t kind, const SensorType &identity, uint16_t address);
 
 struct DiscoveryOptions {
-    bool serial = true;     // "Rs232"
-    bool network = false;   // "Сеть"
+    bool serial = true;    // "Rs232"
+    bool network = false;  // "Сеть"
     uint16_t minAddress = 0;
-    uint16_t maxAddress = 0xFE;  // FF, the broadcast, is never scanned
+    uint16_t maxAddress = 0xFE;    // FF, the broadcast, is never scanned
     bool stopAtFirstCanal = true;  // "Break"
     bool hadWorkingCanal = false;
     uint32_t workingPort = 0;
@@ -92,8 +92,8 @@ private:
     void listCanals(const DiscoveryOptions &options, DiscoveryObserver &observer);
     void scanCanal(PortHandle canal, const DiscoveryCanal &entry, const DiscoveryOptions &options,
                    DiscoveryObserver &observer);
-    void scanAddresses(PortHandle canal, const DiscoveryCanal &entry, uint32_t speed,
-                       const DiscoveryOptions &options, DiscoveryObserver &observer);
+    void scanAddresses(PortHandle canal, const DiscoveryCanal &entry, uint32_t speed, const DiscoveryOptions &options,
+                       DiscoveryObserver &observer);
 
     std::atomic<bool> cancelled_{false};
     std::vector<DiscoveryCanal> canals_;

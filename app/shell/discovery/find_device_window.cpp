@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 #include <cstring>
 
-#include "shell/services/services.h"
 #include "shell/services/device_checks.h"
+#include "shell/services/services.h"
 #include "shell/services/settings.h"
 #include "shell/services/text.h"
 
@@ -54,8 +54,9 @@ public:
     void addressProbed(const QString &canal, uint16_t address, uint32_t speed, bool answered) override {
         post([w = w_, canal, address, speed, answered] {
             if (ShellView *v = w->s_.ui.view())
-                v->setStatusText(3, QStringLiteral("Поиск: Адрес ") + hex2(address) +
-                                        (answered ? QStringLiteral(" OK") : QStringLiteral(" Error")),
+                v->setStatusText(3,
+                                 QStringLiteral("Поиск: Адрес ") + hex2(address) +
+                                     (answered ? QStringLiteral(" OK") : QStringLiteral(" Error")),
                                  answered ? navyColor() : redColor());
             w->state_->setText(QStringLiteral("%1: %2, адрес %3, найдено %4")
                                    .arg(canal)
@@ -165,7 +166,8 @@ FindDeviceWindow::FindDeviceWindow(Services &services, QWidget *parent) : QDialo
     list_->setTextElideMode(Qt::ElideNone);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(list_, 1);
-    connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) { openFound(list_->row(item)); });
+    connect(list_, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem *item) { openFound(list_->row(item)); });
 
     state_ = new QLabel(this);
     state_->setObjectName("SearchState");
@@ -279,8 +281,10 @@ void FindDeviceWindow::onFinished(int total) {
     stopButton_->setEnabled(false);
     state_->setText(discovery_.cancelled() ? QStringLiteral("Поиск прерван. Найдено устройств: %1").arg(total)
                                            : QStringLiteral("Найдено устройств: %1").arg(total));
-    if (total > 0) list_->setStyleSheet("QListWidget { background: white; }");
-    else if (hadWorkingCanal_) s_.canal.reopen();
+    if (total > 0)
+        list_->setStyleSheet("QListWidget { background: white; }");
+    else if (hadWorkingCanal_)
+        s_.canal.reopen();
     emit searchFinished(total);
 }
 
@@ -332,25 +336,25 @@ void FindDeviceWindow::openFound(int row) {
     s_.canal.adopt(h);
     s_.canal.showCanalState();
     switch (d.typeCode) {
-    case 0x5309:
-        if (opener_ && opener_(h, d.address, d.identity)) {
-            openedTransducer_ = true;
-            close();
+        case 0x5309:
+            if (opener_ && opener_(h, d.address, d.identity)) {
+                openedTransducer_ = true;
+                close();
+            }
+            break;
+        case 0x7302:
+        case 0x7307:
+        case 0x7310:
+        case 0x7318:
+        case 0x7320: {
+            // Until the module windows come, the device information window.
+            uint8_t bytes[32];
+            std::memcpy(bytes, &d.identity, sizeof bytes);
+            s_.ui.showDeviceInfo(deviceInfoView(d.kind, bytes));
+            break;
         }
-        break;
-    case 0x7302:
-    case 0x7307:
-    case 0x7310:
-    case 0x7318:
-    case 0x7320: {
-        // Until the module windows come, the device information window.
-        uint8_t bytes[32];
-        std::memcpy(bytes, &d.identity, sizeof bytes);
-        s_.ui.showDeviceInfo(deviceInfoView(d.kind, bytes));
-        break;
-    }
-    default:
-        break;
+        default:
+            break;
     }
 }
 

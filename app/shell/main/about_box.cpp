@@ -56,8 +56,10 @@ QLabel *AboutBox::link(const QString &objectName, const QString &text, const QSt
 bool AboutBox::eventFilter(QObject *watched, QEvent *event) {
     auto *label = qobject_cast<QLabel *>(watched);
     if (label && (label->objectName() == "AboutMail" || label->objectName() == "AboutWeb")) {
-        if (event->type() == QEvent::Enter) setLinkColour(label, true);
-        else if (event->type() == QEvent::Leave) setLinkColour(label, false);
+        if (event->type() == QEvent::Enter)
+            setLinkColour(label, true);
+        else if (event->type() == QEvent::Leave)
+            setLinkColour(label, false);
         else if (event->type() == QEvent::MouseButtonRelease) {
             openFixedLink(label->objectName() == "AboutMail" ? makerMail() : makerWebSite());
             return true;

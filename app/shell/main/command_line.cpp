@@ -10,9 +10,12 @@ CommandLine parseCommandLine(const QStringList &args) {
     CommandLine c;
     if (!args.isEmpty() && args.first() == QLatin1String("MILLBROOK")) c.factory = true;
     for (const QString &a : args) {
-        if (a == QLatin1String("--demo")) c.demo = true;
-        else if (a == QLatin1String("--help") || a == QLatin1String("-h")) c.help = true;
-        else if (a == QLatin1String("--version") || a == QLatin1String("-v")) c.version = true;
+        if (a == QLatin1String("--demo"))
+            c.demo = true;
+        else if (a == QLatin1String("--help") || a == QLatin1String("-h"))
+            c.help = true;
+        else if (a == QLatin1String("--version") || a == QLatin1String("-v"))
+            c.version = true;
     }
     return c;
 }

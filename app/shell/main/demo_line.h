@@ -15,7 +15,7 @@
 namespace devsim {
 class Device;
 class Line;
-}
+}  // namespace devsim
 
 namespace pw {
 

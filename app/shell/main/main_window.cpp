@@ -67,8 +67,9 @@ MainWindow::MainWindow(Services &services, QWidget *parent) : QMainWindow(parent
     auto *start = new QLabel(central);
     start->setObjectName("StartPanel");
     start->setAlignment(Qt::AlignCenter);
-    start->setText(QStringLiteral("<div style='font-size:28pt;font-weight:bold;color:navy'>Phasewarden</div>"
-                                  "<div style='font-size:11pt'>ИПЦ 5309 · VX73xx</div>"));
+    start->setText(
+        QStringLiteral("<div style='font-size:28pt;font-weight:bold;color:navy'>Phasewarden</div>"
+                       "<div style='font-size:11pt'>ИПЦ 5309 · VX73xx</div>"));
     startPanel_ = start;
     stack_->addWidget(start);
     layout->addWidget(stack_, 1);
@@ -113,9 +114,11 @@ MainWindow::MainWindow(Services &services, QWidget *parent) : QMainWindow(parent
     buildModel17Menu();
     buildResetMenu();
     buildDirectButtons();
-    auto *exitButton = addCommandButton("ExitButton", QStringLiteral("Выход"), QStringLiteral("Выход из программы (Esc)"));
+    auto *exitButton =
+        addCommandButton("ExitButton", QStringLiteral("Выход"), QStringLiteral("Выход из программы (Esc)"));
     connect(exitButton, &QToolButton::clicked, this, &QWidget::close);
-    auto *helpButton = addCommandButton("HelpButton", QStringLiteral("Помощь"), QStringLiteral("Как пользоваться программой"));
+    auto *helpButton =
+        addCommandButton("HelpButton", QStringLiteral("Помощь"), QStringLiteral("Как пользоваться программой"));
     connect(helpButton, &QToolButton::clicked, this, [this] {
         if (!openHelp()) s_.ui.showInfo(QStringLiteral("Справка Phasewarden не установлена"));
     });
@@ -322,8 +325,8 @@ void MainWindow::buildPortMenu() {
 void MainWindow::buildModuleMenu() {
     QMenu *uso = newMenu("MPopupUSO", 0);
     const char *const items[][2] = {{"UsoVX7301", "VX7301"}, {"UsoVX7302", "VX7302"}, {"UsoVX7304", "VX7304"},
-                                     {"UsoVX7307", "VX7307"}, {"UsoVX7310", "VX7310"}, {"UsoVX7311", "VX7311"},
-                                     {"UsoVX7320", "VX7320"}, {"UsoVX7318", "VX7318"}};
+                                    {"UsoVX7307", "VX7307"}, {"UsoVX7310", "VX7310"}, {"UsoVX7311", "VX7311"},
+                                    {"UsoVX7320", "VX7320"}, {"UsoVX7318", "VX7318"}};
     for (const auto &item : items) addLaterAction(uso, item[0], QLatin1String(item[1]));
     addCommandButton("MFuncUSO", QStringLiteral(" УСО"), QStringLiteral("Настройка модулей УСО"), uso);
 }
@@ -344,9 +347,9 @@ void MainWindow::buildConfigMenu() {
                                 QStringLiteral("Конфигурация сетевого клиента"));
     connect(client, &QAction::triggered, this, [this] { s_.canal.network().openServerNameWindow(); });
     for (const char *hidden : {"CfgModem", "CfgReconfigure", "CfgTwoCanals"}) {
-        const QString text = QLatin1String(hidden) == "CfgModem"         ? QStringLiteral("Настройка модема")
+        const QString text = QLatin1String(hidden) == "CfgModem" ? QStringLiteral("Настройка модема")
                              : QLatin1String(hidden) == "CfgReconfigure" ? QStringLiteral("К-Реконфигурация")
-                                                                          : QStringLiteral("Два канала данных");
+                                                                         : QStringLiteral("Два канала данных");
         addAction(configMenu_, hidden, text)->setVisible(false);  // exist but hidden
     }
 
@@ -397,8 +400,8 @@ void MainWindow::buildMakerMenu() {
 
 void MainWindow::buildOperationsMenu() {
     QMenu *ops = newMenu("BuildPopupMenu", 7);
-    QAction *type = addAction(ops, "OpDeviceType", QStringLiteral("Тип устройства"),
-                              QStringLiteral("Получить тип устройства"));
+    QAction *type =
+        addAction(ops, "OpDeviceType", QStringLiteral("Тип устройства"), QStringLiteral("Получить тип устройства"));
     connect(type, &QAction::triggered, this, &MainWindow::deviceTypeCommand);
     addLaterAction(ops, "OpAverages", QStringLiteral("Средние значения"));
     addLaterAction(ops, "OpStartValues", QStringLiteral("Стартовые значения"));
@@ -563,7 +566,8 @@ void MainWindow::firstShow() {
     //    and the hint of "Отключить запрос адреса".
     s_.ui.setRememberedAddress(static_cast<uint16_t>(Settings::lastAddress()));
     if (QAction *a = action("OneSensorItem")) {
-        const QString hint = one ? QStringLiteral("Однократный запрос адреса") : QStringLiteral("Постоянный запрос адреса");
+        const QString hint =
+            one ? QStringLiteral("Однократный запрос адреса") : QStringLiteral("Постоянный запрос адреса");
         a->setStatusTip(hint);
         a->setToolTip(hint);
     }
@@ -592,7 +596,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
     if (event->type() == QEvent::KeyPress && isActiveWindow()) {
         auto *key = static_cast<QKeyEvent *>(event);
         auto *widget = qobject_cast<QWidget *>(watched);
-        const Qt::KeyboardModifiers mods = key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
+        const Qt::KeyboardModifiers mods =
+            key->modifiers() & (Qt::ShiftModifier | Qt::AltModifier | Qt::ControlModifier);
         if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier && widget && widget->window() == this &&
             !QApplication::activePopupWidget()) {
             close();
@@ -633,9 +638,7 @@ void MainWindow::setStatusText(int panel, const QString &text, const QColor &col
     panels_[panel]->setProperty("textColor", color);
 }
 
-QString MainWindow::statusText(int panel) const {
-    return panel >= 0 && panel < 4 ? panels_[panel]->text() : QString();
-}
+QString MainWindow::statusText(int panel) const { return panel >= 0 && panel < 4 ? panels_[panel]->text() : QString(); }
 
 void MainWindow::showProgressText(const QString &text) {
     activeLabel_->setText(text);

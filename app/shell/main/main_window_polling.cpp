@@ -25,10 +25,10 @@ void MainWindow::observeSession() {
                 pages_->apply(measurementDisplay(record, identity));
             });
     connect(&session_, &MeasurementSession::readStatus, this, [this](uint16_t address, bool ok) {
-        setStatusText(3,
-                      QStringLiteral("Чтение: Адрес ") + hex2(address) +
-                          (ok ? QStringLiteral(" Ok") : QStringLiteral(" Error")),
-                      ok ? navyColor() : redColor());
+        setStatusText(
+            3,
+            QStringLiteral("Чтение: Адрес ") + hex2(address) + (ok ? QStringLiteral(" Ok") : QStringLiteral(" Error")),
+            ok ? navyColor() : redColor());
     });
 }
 
@@ -37,7 +37,9 @@ void MainWindow::refreshSensorPanel() {
     setStatusText(2, n == 0 ? QStringLiteral(" ") : QStringLiteral("ПЦ 5309: %1").arg(n), navyColor());
 }
 
-void MainWindow::showPollingPages(bool on) { stack_->setCurrentWidget(on ? static_cast<QWidget *>(pages_) : startPanel_); }
+void MainWindow::showPollingPages(bool on) {
+    stack_->setCurrentWidget(on ? static_cast<QWidget *>(pages_) : startPanel_);
+}
 
 void MainWindow::showPolling(bool on, bool clearDisplay) {
     QToolButton *button = commandButton("GetDataButton");

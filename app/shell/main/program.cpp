@@ -11,14 +11,14 @@
 #include "config/config.h"
 #include "journals/journals.h"
 #include "modules/modules.h"
-#include "shell/main/command_line.h"
-#include "shell/dialogs/settings_windows.h"
-#include "shell/main/demo_line.h"
+#include "network/network.h"
 #include "shell/dialogs/dialogs.h"
+#include "shell/dialogs/settings_windows.h"
+#include "shell/main/command_line.h"
+#include "shell/main/demo_line.h"
 #include "shell/main/main_window.h"
 #include "shell/services/services.h"
 #include "shell/services/settings.h"
-#include "network/network.h"
 
 namespace pw {
 

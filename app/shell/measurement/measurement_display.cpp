@@ -10,9 +10,7 @@ namespace pw {
 QString currentText(uint16_t code) { return QString::asprintf("%1.3f", double(datGetTrueCurrent(code))); }
 QString voltageText(uint16_t code) { return QString::asprintf("%3.1f", double(datGetTrueVoltage(code))); }
 QString activePowerText(int16_t code) { return QString::asprintf("%3.1f", double(datGetTruePowerActive(code))); }
-QString reactivePowerText(int16_t code) {
-    return QString::asprintf("%3.1f", double(datGetTruePowerReactive(code)));
-}
+QString reactivePowerText(int16_t code) { return QString::asprintf("%3.1f", double(datGetTruePowerReactive(code))); }
 QString cosFiText(uint16_t current, uint16_t voltage, int16_t activePower) {
     return QString::asprintf("%1.3f", double(datGetCosFi(current, voltage, activePower)));
 }
@@ -71,8 +69,7 @@ void phases(MeasurementDisplay &d, const MeasurementRecord &r) {
             d.texts[prefix + "Napr" + x + "LabelV"] = voltageText(r.u16(g + 2));
             d.texts[prefix + "Pevera" + x + "LabelV"] = activePowerText(r.i16(g + 4));
             d.texts[prefix + "Peverr" + x + "LabelV"] = reactivePowerText(r.i16(g + 6));
-            d.texts[(integrated ? "CosFI" : "CosFM") + x + "LabelV"] =
-                cosFiText(r.u16(g), r.u16(g + 2), r.i16(g + 4));
+            d.texts[(integrated ? "CosFI" : "CosFM") + x + "LabelV"] = cosFiText(r.u16(g), r.u16(g + 2), r.i16(g + 4));
         }
     }
 }
@@ -106,8 +103,10 @@ void analogLines(MeasurementDisplay &d, const MeasurementRecord &r, const Sensor
         line(2, unused, QString(), QString());
     } else {
         line(1, input1, mA, current(rec::Analog1));
-        if (t.CountAI == 2) line(2, input2, mA, current(rec::Analog2));
-        else line(2, unused, QString(), QString());
+        if (t.CountAI == 2)
+            line(2, input2, mA, current(rec::Analog2));
+        else
+            line(2, unused, QString(), QString());
     }
 }
 
@@ -178,10 +177,10 @@ void indicators(MeasurementDisplay &d, const MeasurementRecord &r, const SensorT
     d.lamps["InN2"] = lamp(freqAlarm, Lamp::Alarm);
 }
 
-const char *const kSetpointBoxes[16] = {
-    "StCurrent",   "StMaxVoltage", "StMinVoltage", "StPowerActive", "StPowerReactive", "StMaxInAnalog",
-    "StMinInAnalog", "NonUse",     "StStateTC1",   "StStateTC2",    "StStateTC3",      "StStateTC4",
-    "StStateTC5",  "StStateTC6",   "StMinInAnalog2", "StMaxInAnalog2"};
+const char *const kSetpointBoxes[16] = {"StCurrent",       "StMaxVoltage",  "StMinVoltage",   "StPowerActive",
+                                        "StPowerReactive", "StMaxInAnalog", "StMinInAnalog",  "NonUse",
+                                        "StStateTC1",      "StStateTC2",    "StStateTC3",     "StStateTC4",
+                                        "StStateTC5",      "StStateTC6",    "StMinInAnalog2", "StMaxInAnalog2"};
 
 void setpoints(MeasurementDisplay &d, const MeasurementRecord &r, const SensorType &t) {
     const uint16_t active = r.u16(rec::ActiveSetpoints);
@@ -247,17 +246,17 @@ void processorCaptions(MeasurementDisplay &d, const SensorType &t) {
     }
     if (model != 0x17 && model != 0x18) return;
     const bool m18 = model == 0x18;
-    set("ErrLabel", {QStringLiteral("Сброс процессора 1"), QStringLiteral("Ошибка КС уставок"),
-                     QStringLiteral("Ошибка КС данных"), QStringLiteral("Ошибка кадровой синхронизации"),
-                     QStringLiteral("Ошибка - переполнение буфера"),
-                     m18 ? QStringLiteral("Напряжение батарейки < 2.9 V") : QStringLiteral("Не используется"),
-                     m18 ? QStringLiteral("Ошибка часов реального времени") : QStringLiteral("Не используется"),
-                     m18 ? QStringLiteral("Ошибка теста памяти") : QStringLiteral("Не используется")});
-    set("Err2Label", {QStringLiteral("Сброс процессора 2"), QStringLiteral("Ошибка в работе индикатора"),
-                      QStringLiteral("Ошибка записи/чтения данных флэш"),
-                      QStringLiteral("Ошибка внутренней передачи данных"),
-                      QStringLiteral("Срабатывание уставки или ТС, ТУ"), QStringLiteral("Ошибка межпроцессорного обмена"),
-                      QStringLiteral("Чтение кривой активно"), QStringLiteral("Запись кривой остановлена")});
+    set("ErrLabel",
+        {QStringLiteral("Сброс процессора 1"), QStringLiteral("Ошибка КС уставок"), QStringLiteral("Ошибка КС данных"),
+         QStringLiteral("Ошибка кадровой синхронизации"), QStringLiteral("Ошибка - переполнение буфера"),
+         m18 ? QStringLiteral("Напряжение батарейки < 2.9 V") : QStringLiteral("Не используется"),
+         m18 ? QStringLiteral("Ошибка часов реального времени") : QStringLiteral("Не используется"),
+         m18 ? QStringLiteral("Ошибка теста памяти") : QStringLiteral("Не используется")});
+    set("Err2Label",
+        {QStringLiteral("Сброс процессора 2"), QStringLiteral("Ошибка в работе индикатора"),
+         QStringLiteral("Ошибка записи/чтения данных флэш"), QStringLiteral("Ошибка внутренней передачи данных"),
+         QStringLiteral("Срабатывание уставки или ТС, ТУ"), QStringLiteral("Ошибка межпроцессорного обмена"),
+         QStringLiteral("Чтение кривой активно"), QStringLiteral("Запись кривой остановлена")});
 }
 
 void processorState(MeasurementDisplay &d, const MeasurementRecord &r, const SensorType &t) {
@@ -366,14 +365,10 @@ MeasurementDisplay clearedDisplay() {
 
 MeasurementDisplay initialCaptions() {
     MeasurementDisplay d;
-    const QStringList p1 = {QStringLiteral("Сброс процессора"),
-                            QStringLiteral("Ошибка CRC уставок"),
-                            QStringLiteral("Ощибка СRC данных"),
-                            QStringLiteral("Ошибка кадровой синхронизации"),
-                            QStringLiteral("Переполнение буфера"),
-                            QStringLiteral("Не используется"),
-                            QStringLiteral("Не используется"),
-                            QStringLiteral("Не используется")};
+    const QStringList p1 = {QStringLiteral("Сброс процессора"),    QStringLiteral("Ошибка CRC уставок"),
+                            QStringLiteral("Ощибка СRC данных"),   QStringLiteral("Ошибка кадровой синхронизации"),
+                            QStringLiteral("Переполнение буфера"), QStringLiteral("Не используется"),
+                            QStringLiteral("Не используется"),     QStringLiteral("Не используется")};
     for (int i = 0; i < 8; ++i) {
         d.texts[QStringLiteral("ErrLabel%1").arg(i + 1)] = p1[i];
         d.texts[QStringLiteral("Err2Label%1").arg(i + 1)] = QString();

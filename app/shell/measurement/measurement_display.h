@@ -22,17 +22,17 @@ enum class Lamp { State = 5, Fault = 6, Unlit = 7, Alarm = 8 };
 inline Lamp lamp(bool set, Lamp kind) { return set ? kind : Lamp::Unlit; }
 
 // ---- value texts ----
-QString currentText(uint16_t code);           // "%1.3f"
-QString voltageText(uint16_t code);           // "%3.1f"
-QString activePowerText(int16_t code);        // "%3.1f"
-QString reactivePowerText(int16_t code);      // "%3.1f"
+QString currentText(uint16_t code);                                          // "%1.3f"
+QString voltageText(uint16_t code);                                          // "%3.1f"
+QString activePowerText(int16_t code);                                       // "%3.1f"
+QString reactivePowerText(int16_t code);                                     // "%3.1f"
 QString cosFiText(uint16_t current, uint16_t voltage, int16_t activePower);  // "%1.3f"
-QString frequencyText(uint16_t code, uint32_t model);                      // "%2.3f"
+QString frequencyText(uint16_t code, uint32_t model);                        // "%2.3f"
 // analogType: the identity's AnalogCurrent (the range of a "-17"'s inputs).
 QString analogCurrentText(uint16_t code, uint32_t modelCode, uint32_t analogType);  // "%1.2f"
-QString caseTemperatureText(uint16_t code);   // code x 0.03125, two decimals
-QString energyText(uint32_t counter, uint32_t modelCode);  // 0x17: "%10.1f" of counter x 0.1
-QString totalText(double value);              // "%4.2f"
+QString caseTemperatureText(uint16_t code);                                         // code x 0.03125, two decimals
+QString energyText(uint32_t counter, uint32_t modelCode);                           // 0x17: "%10.1f" of counter x 0.1
+QString totalText(double value);                                                    // "%4.2f"
 // The model the frequency of the main reading is scaled with: 4 for a
 // "-17" from version 10, else the model code.
 uint32_t frequencyModel(const SensorType &identity);

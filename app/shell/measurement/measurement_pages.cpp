@@ -19,10 +19,18 @@ QPixmap lampPixmap(Lamp lamp) {
     if (it != cache.end()) return *it;
     QColor color;
     switch (lamp) {
-    case Lamp::State: color = QColor(0, 170, 0); break;
-    case Lamp::Fault: color = QColor(230, 180, 0); break;
-    case Lamp::Alarm: color = QColor(220, 0, 0); break;
-    case Lamp::Unlit: color = QColor(150, 150, 150); break;
+        case Lamp::State:
+            color = QColor(0, 170, 0);
+            break;
+        case Lamp::Fault:
+            color = QColor(230, 180, 0);
+            break;
+        case Lamp::Alarm:
+            color = QColor(220, 0, 0);
+            break;
+        case Lamp::Unlit:
+            color = QColor(150, 150, 150);
+            break;
     }
     QPixmap pm(14, 14);
     pm.fill(Qt::transparent);
@@ -111,8 +119,10 @@ void MeasurementPages::buildPhases() {
         for (int c = 0; c < 6; ++c) {
             const QString x = QLatin1String(kLetters[c % 3]);
             QString name;
-            if (r < 4) name = (c >= 3 ? "Int" : "") + QLatin1String(names[r]) + x + "LabelV";
-            else name = (c >= 3 ? "CosFI" : "CosFM") + x + "LabelV";
+            if (r < 4)
+                name = (c >= 3 ? "Int" : "") + QLatin1String(names[r]) + x + "LabelV";
+            else
+                name = (c >= 3 ? "CosFI" : "CosFM") + x + "LabelV";
             g->addWidget(value(page, name), r + 2, c + 1);
         }
     }
@@ -162,10 +172,9 @@ void MeasurementPages::buildFixed() {
         g->addWidget(caption(page, rows[r]), r + 1, 0);
         for (int c = 0; c < 3; ++c) g->addWidget(value(page, QLatin1String(names[r]) + kLetters[c]), r + 1, c + 1);
     }
-    const QString energies[4] = {QStringLiteral("Энергия активная потребленная"),
-                                 QStringLiteral("Энергия активная возвращенная"),
-                                 QStringLiteral("Энергия реактивная индуктивная"),
-                                 QStringLiteral("Энергия реактивная емкостная")};
+    const QString energies[4] = {
+        QStringLiteral("Энергия активная потребленная"), QStringLiteral("Энергия активная возвращенная"),
+        QStringLiteral("Энергия реактивная индуктивная"), QStringLiteral("Энергия реактивная емкостная")};
     const char *const counters[4] = {"FixEnActiveUse", "FixEnActiveReturn", "FixEnReactivePlus", "FixEnReactiveMinus"};
     for (int i = 0; i < 4; ++i) {
         g->addWidget(caption(page, energies[i]), 5 + i, 0);
@@ -233,10 +242,10 @@ void MeasurementPages::buildIndicators() {
 void MeasurementPages::buildSetpoints() {
     QWidget *page = addPage("TabSheetActSt", QStringLiteral("Уставки"));
     auto *g = new QGridLayout(page);
-    const char *const boxes[16] = {"StCurrent",     "StMaxVoltage", "StMinVoltage",   "StPowerActive",
-                                   "StPowerReactive", "StMaxInAnalog", "StMinInAnalog", "NonUse",
-                                   "StStateTC1",    "StStateTC2",   "StStateTC3",     "StStateTC4",
-                                   "StStateTC5",    "StStateTC6",   "StMinInAnalog2", "StMaxInAnalog2"};
+    const char *const boxes[16] = {"StCurrent",       "StMaxVoltage",  "StMinVoltage",   "StPowerActive",
+                                   "StPowerReactive", "StMaxInAnalog", "StMinInAnalog",  "NonUse",
+                                   "StStateTC1",      "StStateTC2",    "StStateTC3",     "StStateTC4",
+                                   "StStateTC5",      "StStateTC6",    "StMinInAnalog2", "StMaxInAnalog2"};
     for (int i = 0; i < 16; ++i) {
         auto *box = new QCheckBox(page);
         box->setObjectName(boxes[i]);
@@ -276,9 +285,12 @@ void MeasurementPages::buildNetwork() {
         QString caption;
     };
     const Row rows[] = {
-        {"PowerFactor", QStringLiteral("Коэффициент мощности")}, {"ActivePower", QStringLiteral("Мощность активная")},
-        {"ReactivePower", QStringLiteral("Мощность реактивная")}, {"GrossPower", QStringLiteral("Мощность полная")},
-        {"NetHZ", QStringLiteral("Частота")},                     {"PhaseAmount", QStringLiteral("Количество фаз")},
+        {"PowerFactor", QStringLiteral("Коэффициент мощности")},
+        {"ActivePower", QStringLiteral("Мощность активная")},
+        {"ReactivePower", QStringLiteral("Мощность реактивная")},
+        {"GrossPower", QStringLiteral("Мощность полная")},
+        {"NetHZ", QStringLiteral("Частота")},
+        {"PhaseAmount", QStringLiteral("Количество фаз")},
     };
     int r = 0;
     for (const Row &row : rows) {

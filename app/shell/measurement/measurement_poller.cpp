@@ -7,8 +7,8 @@ namespace pw {
 namespace {
 
 constexpr uint8_t kMeasurementCommand = 7;
-constexpr uint32_t kStartPauseMs = 100;   // before the first reading
-constexpr uint32_t kHandoverPauseMs = 50; // after each reading handed over
+constexpr uint32_t kStartPauseMs = 100;    // before the first reading
+constexpr uint32_t kHandoverPauseMs = 50;  // after each reading handed over
 
 }  // namespace
 
@@ -69,8 +69,7 @@ void MeasurementPoller::pass() {
     const bool ok = readSensor(*sensor, record);
     const SensorType identity = sensor->identity;
     const uint16_t address = sensor->address;
-    if (ok && data_)
-        worker_.post(receiver_, [this, record, identity, address] { data_(record, identity, address); });
+    if (ok && data_) worker_.post(receiver_, [this, record, identity, address] { data_(record, identity, address); });
     if (status_) worker_.post(receiver_, [this, address, ok] { status_(address, ok); });
     // A reading handed over is followed by a short pause before the interval.
     if (ok) worker_.setNextWait(kHandoverPauseMs + worker_.interval());

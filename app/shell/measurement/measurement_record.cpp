@@ -6,9 +6,10 @@ namespace pw {
 
 RecordGroup recordGroup(int bit) {
     static constexpr RecordGroup kGroups[15] = {
-        {rec::Phase1, 8}, {rec::Phase2, 8}, {rec::Phase3, 8}, {rec::Phase4, 8}, {rec::Phase5, 8},
-        {rec::Phase6, 8}, {rec::Energy, 24}, {rec::FreqState, 10}, {rec::Fixed, 44}, {rec::Analog2, 2},
-        {rec::DeviceTime, 4}, {rec::Processor1, 2}, {0, 0}, {rec::Reply13, 4}, {rec::Reply14, 4},
+        {rec::Phase1, 8}, {rec::Phase2, 8},  {rec::Phase3, 8},     {rec::Phase4, 8},
+        {rec::Phase5, 8}, {rec::Phase6, 8},  {rec::Energy, 24},    {rec::FreqState, 10},
+        {rec::Fixed, 44}, {rec::Analog2, 2}, {rec::DeviceTime, 4}, {rec::Processor1, 2},
+        {0, 0},           {rec::Reply13, 4}, {rec::Reply14, 4},
     };
     return bit >= 0 && bit < 15 ? kGroups[bit] : RecordGroup{0, 0};
 }

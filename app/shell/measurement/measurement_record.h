@@ -18,21 +18,21 @@ constexpr uint32_t kMaxReplySize = 5120;
 // Offsets of the groups and of the single values the display reads.
 namespace rec {
 constexpr int Phase1 = 0, Phase2 = 8, Phase3 = 16, Phase4 = 24, Phase5 = 32, Phase6 = 40;
-constexpr int Energy = 48;          // four u32 energy counters, then two u32 pulse counters
+constexpr int Energy = 48;  // four u32 energy counters, then two u32 pulse counters
 constexpr int Pulses1 = 64, Pulses2 = 68;
-constexpr int FreqState = 72;       // u16 frequency code, then the state bytes
-constexpr int TUOutputs = 74;       // telecontrol outputs
-constexpr int TCInputs = 75;        // telesignal inputs
-constexpr int ActiveSetpoints = 76; // u16
+constexpr int FreqState = 72;        // u16 frequency code, then the state bytes
+constexpr int TUOutputs = 74;        // telecontrol outputs
+constexpr int TCInputs = 75;         // telesignal inputs
+constexpr int ActiveSetpoints = 76;  // u16
 constexpr int TULatch = 78;
-constexpr int Analog1 = 79;         // u16
+constexpr int Analog1 = 79;  // u16
 constexpr int DeviceError = 81;
-constexpr int Fixed = 82;           // u32 fixing time, three phase groups, four u32 counters
-constexpr int Analog2 = 126;        // u16
-constexpr int DeviceTime = 128;     // u32 seconds since 2000
+constexpr int Fixed = 82;        // u32 fixing time, three phase groups, four u32 counters
+constexpr int Analog2 = 126;     // u16
+constexpr int DeviceTime = 128;  // u32 seconds since 2000
 constexpr int Processor1 = 132, Processor2 = 133;
-constexpr int Reply13 = 134;        // two i16 powers
-constexpr int Reply14 = 138;        // u16 frequency code, TU byte, TC byte
+constexpr int Reply13 = 134;  // two i16 powers
+constexpr int Reply14 = 138;  // u16 frequency code, TU byte, TC byte
 }  // namespace rec
 
 // The place of a mask bit's group in the record (size 0: the bit has no

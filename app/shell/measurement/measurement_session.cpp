@@ -51,7 +51,9 @@ void MeasurementSession::startPolling() {
     // progress (the poller drops what a stopped run handed over).
     poller_.start(
         interval_, this,
-        [this](const MeasurementRecord &record, const SensorType &identity, uint16_t) { emit reading(record, identity); },
+        [this](const MeasurementRecord &record, const SensorType &identity, uint16_t) {
+            emit reading(record, identity);
+        },
         [this](uint16_t address, bool ok) { emit readStatus(address, ok); });
 }
 

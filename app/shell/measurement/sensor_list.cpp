@@ -5,14 +5,14 @@ namespace pw {
 uint16_t defaultDataMask(const SensorType &identity, uint16_t readDataMask) {
     if (readDataMask != 0) return readDataMask;
     switch (identity.ModelNumber) {
-    case 3:
-        return 0x01FF;
-    case 4:
-        return identity.SoftVersion < 8 ? 0x0BFF : 0x6BFF;
-    case 0x17:
-        return 0x0FFF;
-    default:
-        return 0;
+        case 3:
+            return 0x01FF;
+        case 4:
+            return identity.SoftVersion < 8 ? 0x0BFF : 0x6BFF;
+        case 0x17:
+            return 0x0FFF;
+        default:
+            return 0;
     }
 }
 

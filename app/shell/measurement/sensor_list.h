@@ -16,7 +16,7 @@ namespace pw {
 
 struct Sensor {
     PortHandle canal = IO5309_INVALID_HANDLE;
-    bool active = false;       // a slot is free by this flag alone (handle 0 and address 0 are valid)
+    bool active = false;  // a slot is free by this flag alone (handle 0 and address 0 are valid)
     uint16_t address = 0;
     uint16_t defaultMask = 0;  // chosen when the sensor was added
     uint16_t currentMask = 0;  // used for requests; 0 = choose by the rule again

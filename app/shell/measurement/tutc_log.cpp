@@ -4,15 +4,14 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "io5309.h"
 #include "shell/services/cp1251.h"
 #include "shell/services/date_texts.h"
-#include "io5309.h"
 #include "shell/services/settings.h"
 #include "shell/services/text.h"
 
 namespace pw {
 namespace {
-
 
 SysTime localNow() {
     const QDateTime now = QDateTime::currentDateTime();

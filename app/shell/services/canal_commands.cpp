@@ -1,7 +1,7 @@
 #include "shell/services/canal_commands.h"
 
-#include "shell/services/device_checks.h"
 #include "io5309.h"
+#include "shell/services/device_checks.h"
 #include "shell/services/messages.h"
 #include "shell/services/settings.h"
 #include "shell/services/ui.h"

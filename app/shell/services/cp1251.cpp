@@ -37,9 +37,12 @@ QString fromCp1251(const QByteArray &bytes) {
     out.reserve(bytes.size());
     for (char b : bytes) {
         const auto u = static_cast<uint8_t>(b);
-        if (u < 0x80) out.append(QChar(u));
-        else if (u >= 0xC0) out.append(QChar(char16_t(0x0410 + (u - 0xC0))));
-        else out.append(kHigh[u - 0x80] ? QChar(kHigh[u - 0x80]) : QChar(u'?'));
+        if (u < 0x80)
+            out.append(QChar(u));
+        else if (u >= 0xC0)
+            out.append(QChar(char16_t(0x0410 + (u - 0xC0))));
+        else
+            out.append(kHigh[u - 0x80] ? QChar(kHigh[u - 0x80]) : QChar(u'?'));
     }
     return out;
 }

@@ -30,8 +30,8 @@ QString longDateText(const SysTime &t) {
                                          "Четверг",     "Пятница",     "Суббота"};
     const QString month = monthGenitive(t.Month);
     const QString day = QString::fromUtf8(kDays[t.DayOfWeek > 6 ? 0 : t.DayOfWeek]);
-    return QString::asprintf("%.2d ", t.Day) + month + QString::asprintf(" %d ", t.Year) +
-           QStringLiteral("года, ") + day;
+    return QString::asprintf("%.2d ", t.Day) + month + QString::asprintf(" %d ", t.Year) + QStringLiteral("года, ") +
+           day;
 }
 
 QString longDateTimeText(const SysTime &t) { return longDateText(t) + QStringLiteral("  ") + timeText(t); }

@@ -29,8 +29,7 @@ bool CheckPresent(PortHandle canal, uint16_t address);
 // kvGetType; no answer -> the no-answer message; first word equal to the
 // expected code -> callback(record), true; else the wrong-module message.
 using ModuleTypeCallback = std::function<void(const SensorType &)>;
-bool CheckModuleType(PortHandle canal, uint16_t address, uint16_t expected,
-                     const ModuleTypeCallback &callback = {});
+bool CheckModuleType(PortHandle canal, uint16_t address, uint16_t expected, const ModuleTypeCallback &callback = {});
 
 // ipcSetCanalSpeed (broadcast speed change, then the canal's own speed).
 bool setCanalSpeed(PortHandle canal, uint32_t speed);

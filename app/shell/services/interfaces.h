@@ -128,5 +128,4 @@ public:
     virtual void openServerNameWindow() = 0;
 };
 
-
 }  // namespace pw

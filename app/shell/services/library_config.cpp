@@ -1,8 +1,8 @@
 #include "shell/services/library_config.h"
 
+#include <sys/stat.h>
 #include <QDir>
 #include <QFile>
-#include <sys/stat.h>
 
 #include "io5309.h"
 #include "shell/services/services.h"

@@ -19,9 +19,7 @@ QString countersAlreadyZero(uint32_t a) {
 QString newAddress(uint32_t a) {
     return QStringLiteral("Датчик ответивший на адрес FF получил новый адрес ") + hex2(a);
 }
-QString passwordChanged(const QString &what) {
-    return QStringLiteral("Выполнена операция смены пароля ") + what;
-}
+QString passwordChanged(const QString &what) { return QStringLiteral("Выполнена операция смены пароля ") + what; }
 QString noAnswer(uint32_t a) {
     return QStringLiteral("Устройство c адресом ") + hex2(a) + QStringLiteral(" (Hex) - не ответило");
 }
@@ -29,8 +27,7 @@ QString nothingAtSpeed(const QString &portName, uint32_t speed) {
     return QStringLiteral("В канале %1  на скорости %2 устройства не обнаружены").arg(portName).arg(speed);
 }
 QString networkError(int e, const QString &server) {
-    if (e == 2)
-        return QStringLiteral("На компьютере (") + server + QStringLiteral(") отсутствует поддержка сервера");
+    if (e == 2) return QStringLiteral("На компьютере (") + server + QStringLiteral(") отсутствует поддержка сервера");
     if (e == 53) return QStringLiteral("Компьютер с именем (") + server + QStringLiteral(") не найден");
     return QStringLiteral("Сетевой канал не активизирован");
 }
@@ -63,8 +60,7 @@ QString journalReadError(uint32_t j) { return QStringLiteral("Ошибка чт�
 QString journalWriteError(uint32_t j) { return QStringLiteral("Ошибка записи:") + journalName(j); }
 QString journalClearError(uint32_t j) { return QStringLiteral("Ошибка очистки:") + journalName(j); }
 QString configReadError(uint32_t type, uint32_t a) {
-    return QStringLiteral("Ошибка чтения конфигурации:Устройство ") + hex4(type) + QStringLiteral(", Адрес:") +
-           hex4(a);
+    return QStringLiteral("Ошибка чтения конфигурации:Устройство ") + hex4(type) + QStringLiteral(", Адрес:") + hex4(a);
 }
 QString noActiveCanal() { return QStringLiteral("В системе нет активных каналов связи"); }
 QString openFailed(int e, const QString &port, const QString &reason) {

@@ -1,5 +1,5 @@
-// The ready-made message texts (and those of the working canal). "XX" is an address in two hexadecimal digits, "YYYY" a value in four.
-// Show them with Ui::showError / Ui::showInfo as the kind column says.
+// The ready-made message texts (and those of the working canal). "XX" is an address in two hexadecimal digits, "YYYY" a
+// value in four. Show them with Ui::showError / Ui::showInfo as the kind column says.
 //
 // Any thread (text builders).
 #pragma once
@@ -37,12 +37,12 @@ QString journalWriteError(uint32_t journal);
 QString journalClearError(uint32_t journal);
 QString configReadError(uint32_t deviceType, uint32_t address);
 // the working canal and the device checks
-QString noActiveCanal();                                   // "В системе нет активных каналов связи"
+QString noActiveCanal();  // "В системе нет активных каналов связи"
 QString openFailed(int systemError, const QString &port, const QString &reason);
 QString modelNotSupported(uint32_t model, uint32_t modelNumber);
 QString curveNotSupported(uint32_t model, uint32_t modelNumber);
 QString unknownDeviceType(uint32_t code);
 // files the program writes
-QString fileNotWritten(const QString &path);               // "Не удалось записать файл <path>"
+QString fileNotWritten(const QString &path);  // "Не удалось записать файл <path>"
 
 }  // namespace pw::msg

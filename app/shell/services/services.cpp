@@ -32,9 +32,7 @@ void Services::setView(ShellView *view) {
     canal.setView(view);
 }
 
-void Services::setNetwork(NetworkService *network) {
-    canal.setNetwork(network ? network : &unavailableNetwork);
-}
+void Services::setNetwork(NetworkService *network) { canal.setNetwork(network ? network : &unavailableNetwork); }
 
 Services &services() {
     static Services instance;

@@ -73,8 +73,7 @@ std::unique_ptr<QSettings> openStore() {
         file = gStoreFile;
     }
     if (file.isEmpty())
-        return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "KV",
-                                           "Phasewarden");
+        return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "KV", "Phasewarden");
     return std::make_unique<QSettings>(file, QSettings::IniFormat);
 }
 
@@ -144,8 +143,7 @@ std::optional<int32_t> Settings::parseInt(const QString &text) {
         value = value * 10 + (c.unicode() - '0');
     }
     if (negative) value = -value;
-    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max())
-        return std::nullopt;
+    if (value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) return std::nullopt;
     return static_cast<int32_t>(value);
 }
 
@@ -169,9 +167,7 @@ void Settings::writeInt(const QString &name, int64_t value) {
     writeRaw(name, QString::number(clampInt32(value)));
 }
 
-bool Settings::readBool(const QString &name, bool defaultValue) {
-    return readInt(name, defaultValue ? 1 : 0) != 0;
-}
+bool Settings::readBool(const QString &name, bool defaultValue) { return readInt(name, defaultValue ? 1 : 0) != 0; }
 
 bool Settings::readBool(const QString &name) {
     const SettingDef *d = find(name);
@@ -195,8 +191,8 @@ bool Settings::isHostName(const QString &name) {
     if (name.isEmpty() || name.size() > 253) return false;
     for (const QChar c : name) {
         const ushort u = c.unicode();
-        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-                        u == '-' || u == '.' || u == '_' || u == ':' || u == '[' || u == ']';
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' ||
+                        u == '.' || u == '_' || u == ':' || u == '[' || u == ']';
         if (!ok) return false;
     }
     return name != "." && name != "..";

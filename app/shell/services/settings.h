@@ -65,7 +65,7 @@ public:
     static int32_t comPortSpeedA() { return readInt("ComPortSpeedA"); }
     static void setComPortSpeedA(int32_t v) { writeInt("ComPortSpeedA", v); }
     static int32_t canalType() { return readInt("CanalType"); }
-    static void setCanalType(int32_t v);          // 4 (network) is never stored
+    static void setCanalType(int32_t v);  // 4 (network) is never stored
     static int32_t modeRTS() { return readInt("ModeRTS"); }
     static void setModeRTS(int32_t v) { writeInt("ModeRTS", v); }
     static int32_t timeOutConstant() { return readInt("TimeOutConstant"); }
@@ -79,7 +79,7 @@ public:
     static QString serverName();
     static bool setServerName(const QString &name);
     static bool isHostName(const QString &name);
-    static bool useCom(int port);                  // 1..10; others false
+    static bool useCom(int port);  // 1..10; others false
     static void setUseCom(int port, bool v);
     static int32_t lastAddress() { return readInt("LastAddress"); }
     static void setLastAddress(int32_t v) { writeInt("LastAddress", v); }

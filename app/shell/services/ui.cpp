@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "shell/services/clock.h"
 #include "io5309.h"
+#include "shell/services/clock.h"
 #include "shell/services/messages.h"
 #include "shell/services/settings.h"
 
@@ -47,9 +47,7 @@ QString DeviceInfoView::field(const QString &name) const {
     return {};
 }
 
-Ui::Ui(UiBackend *backend, ShellView *view, Beeper *beeper) : backend_(backend), beeper_(beeper) {
-    setView(view);
-}
+Ui::Ui(UiBackend *backend, ShellView *view, Beeper *beeper) : backend_(backend), beeper_(beeper) { setView(view); }
 
 void Ui::setView(ShellView *view) {
     view_ = view;
@@ -95,15 +93,15 @@ bool Ui::confirm(const QString &question, const QString &caption) {
 
 bool Ui::confirm(Confirmation which) {
     switch (which) {
-    case Confirmation::Exit:
-        return confirm(QStringLiteral("Завершить работу?"), QStringLiteral("Выход из программы"));
-    case Confirmation::ClearJournal:
-        return confirm(QStringLiteral("Очистить журнал?"), QStringLiteral("Очистка журнала"));
-    case Confirmation::AdjustAnother:
-        return confirm(QStringLiteral("Подстроить еще один"), QStringLiteral("Продолжить подстройку"));
-    case Confirmation::Destructive:
-        return confirm(QStringLiteral("Действительно необходимо ?"),
-                       QStringLiteral("Уничтожит настройку прибора !"));
+        case Confirmation::Exit:
+            return confirm(QStringLiteral("Завершить работу?"), QStringLiteral("Выход из программы"));
+        case Confirmation::ClearJournal:
+            return confirm(QStringLiteral("Очистить журнал?"), QStringLiteral("Очистка журнала"));
+        case Confirmation::AdjustAnother:
+            return confirm(QStringLiteral("Подстроить еще один"), QStringLiteral("Продолжить подстройку"));
+        case Confirmation::Destructive:
+            return confirm(QStringLiteral("Действительно необходимо ?"),
+                           QStringLiteral("Уничтожит настройку прибора !"));
     }
     return false;
 }
@@ -138,9 +136,12 @@ int64_t Ui::numberValue(const QString &text, const NumberPrompt &p) {
     if (!ok || std::isnan(real)) real = 0;
     int64_t value;
     // Mend: clamp to the field's range instead of an undefined conversion.
-    if (real <= static_cast<double>(p.fieldMin)) value = p.fieldMin;
-    else if (real >= static_cast<double>(p.fieldMax)) value = p.fieldMax;
-    else value = static_cast<int64_t>(std::trunc(real));
+    if (real <= static_cast<double>(p.fieldMin))
+        value = p.fieldMin;
+    else if (real >= static_cast<double>(p.fieldMax))
+        value = p.fieldMax;
+    else
+        value = static_cast<int64_t>(std::trunc(real));
     if (value < p.minimum) value = p.minimum;
     if (p.maximum != 0 && value > p.maximum) value = p.maximum;
     if (value < p.fieldMin) value = p.fieldMin;
@@ -315,12 +316,14 @@ void Ui::endInputAlert() {
 
 QPoint Ui::dialogPosition(const QRect &main, const QSize &dialog, Placement placement) {
     switch (placement) {
-    case Placement::Beside: return {main.left(), main.top() + 51};
-    case Placement::Centred: {
-        const int shift = (main.width() - dialog.width()) / 2;  // rounds toward zero
-        return {main.left() + 7 + shift, main.top() + 186};
-    }
-    case Placement::Standard: break;
+        case Placement::Beside:
+            return {main.left(), main.top() + 51};
+        case Placement::Centred: {
+            const int shift = (main.width() - dialog.width()) / 2;  // rounds toward zero
+            return {main.left() + 7 + shift, main.top() + 186};
+        }
+        case Placement::Standard:
+            break;
     }
     return {main.left() + 7, main.top() + 186};
 }

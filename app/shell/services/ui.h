@@ -59,16 +59,16 @@ struct NumberPrompt {
 
 // The value prompts that take a number.
 namespace prompts {
-NumberPrompt pollingInterval();  // SleepRead
-NumberPrompt passes();           // BuildPass
-NumberPrompt adjustmentPeriod(); // BuildSleep
-NumberPrompt receiveTimeOut();   // TimeOutConstant
-NumberPrompt clockConstant();    // ConstantRTC
+NumberPrompt pollingInterval();   // SleepRead
+NumberPrompt passes();            // BuildPass
+NumberPrompt adjustmentPeriod();  // BuildSleep
+NumberPrompt receiveTimeOut();    // TimeOutConstant
+NumberPrompt clockConstant();     // ConstantRTC
 }  // namespace prompts
 
 // The device information window's content (TfmDeviceType).
 struct DeviceInfoView {
-    bool transducer = true;          // BoxType5309 shown, else BoxTypeVXxx
+    bool transducer = true;  // BoxType5309 shown, else BoxTypeVXxx
     QString caption;
     QList<QPair<QString, QString>> fields;  // label name -> text
     QString field(const QString &name) const;
@@ -94,8 +94,7 @@ public:
     // TGetData: the accepted text, or nothing on cancel. onRejected is
     // called when a key release leaves a text its kind does not accept
     // (the field is then emptied).
-    virtual std::optional<QString> prompt(const PromptRequest &request,
-                                          const std::function<void()> &onRejected) = 0;
+    virtual std::optional<QString> prompt(const PromptRequest &request, const std::function<void()> &onRejected) = 0;
     // TGetPortNum: the chosen port number, 0 on cancel.
     virtual uint32_t choosePort(const QList<uint32_t> &ports) = 0;
     // TGetSpeed: the chosen speed, 0 on cancel; preset is in the list.
@@ -113,10 +112,9 @@ public:
     // The file dialogs: the chosen path, or nothing on cancel. filters are
     // "Name (*.ext)" entries; selectedFilter, when given, comes in as the
     // preset and goes out as the filter chosen.
-    virtual std::optional<QString> saveFileName(const QString &caption, const QString &dir,
-                                                const QStringList &filters, QString *selectedFilter) = 0;
-    virtual std::optional<QString> openFileName(const QString &caption, const QString &dir,
-                                                const QString &filter) = 0;
+    virtual std::optional<QString> saveFileName(const QString &caption, const QString &dir, const QStringList &filters,
+                                                QString *selectedFilter) = 0;
+    virtual std::optional<QString> openFileName(const QString &caption, const QString &dir, const QString &filter) = 0;
     // The print dialog, then the document on the printer chosen; false when
     // cancelled or nothing was printed.
     virtual bool print(QTextDocument &document) = 0;
@@ -190,8 +188,8 @@ public:
     QString lastEntry() const { return lastEntry_; }
 
     // ---- progress text ----
-    static QString readingDataText();   // "Чтение данных..."
-    static QString checkingWriteText(); // "Проверка записи ..."
+    static QString readingDataText();    // "Чтение данных..."
+    static QString checkingWriteText();  // "Проверка записи ..."
     void pushProgress(const QString &text, bool replace = false);
     void popProgress();
     const ProgressStack &progress() const { return progress_; }
@@ -212,8 +210,8 @@ public:
     void place(QWidget *window, QPoint offset) const;
 
     // Conversions of the prompts, usable alone.
-    static int64_t addressValue(const QString &text);      // "$"+text, 0xFFFF when it does not convert
-    static uint16_t dataMaskValue(const QString &text);    // "$"+text, 255 when it does not convert
+    static int64_t addressValue(const QString &text);    // "$"+text, 0xFFFF when it does not convert
+    static uint16_t dataMaskValue(const QString &text);  // "$"+text, 255 when it does not convert
     static int64_t numberValue(const QString &text, const NumberPrompt &prompt);
 
 private:
@@ -235,6 +233,5 @@ private:
     QString alertSavedText_;
     int alertGeneration_ = 0;
 };
-
 
 }  // namespace pw

@@ -22,7 +22,8 @@ void WorkingCanal::loadMenuFromSettings() {
                           ? static_cast<uint32_t>(type)
                           : static_cast<uint32_t>(CANAL_DIRECT);
     const int32_t rts = Settings::modeRTS();
-    menu_.modeRTS = (rts >= RTS_SYSTEM && rts <= RTS_NONE) ? static_cast<uint32_t>(rts) : static_cast<uint32_t>(RTS_NONE);
+    menu_.modeRTS =
+        (rts >= RTS_SYSTEM && rts <= RTS_NONE) ? static_cast<uint32_t>(rts) : static_cast<uint32_t>(RTS_NONE);
     menu_.client = Settings::netClient();
     menu_.server = Settings::netServer();
 }
@@ -128,14 +129,14 @@ void WorkingCanal::showCanalState(PortHandle h, bool clear) {
     const char *name = comGetPortName(h);
     if (name) {
         const bool running = network_ && network_->serverRunning();
-        const QString text = stateText(canalTypeTag(mode), QString::fromUtf8(name), comGetSpeed(h),
-                                       mode == CANAL_NETWORK, running);
+        const QString text =
+            stateText(canalTypeTag(mode), QString::fromUtf8(name), comGetSpeed(h), mode == CANAL_NETWORK, running);
         if (view_) view_->setStatusText(1, text, navyColor());
         return;
     }
     const int e = systemErrorNumber(lastErrno_);
-    const QString port = menu_.client ? Settings::serverName()
-                                      : QStringLiteral("COM") + QString::number(Settings::comPortA());
+    const QString port =
+        menu_.client ? Settings::serverName() : QStringLiteral("COM") + QString::number(Settings::comPortA());
     ui_.showError(msg::openFailed(e, port, failureReason(e)));
     if (view_) view_->setStatusText(1, QStringLiteral("Порт не открыт"), redColor());
 }

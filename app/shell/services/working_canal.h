@@ -13,8 +13,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "shell/services/interfaces.h"
 #include "io5309.h"
+#include "shell/services/interfaces.h"
 
 namespace pw {
 
@@ -56,8 +56,7 @@ public:
     // TimeOutConstant other than 0, comSetTimeOutConstant(handle,
     // max(TimeOutConstant, 100)). On failure the system error number
     // (errno taken right after the call) is kept for the message.
-    PortHandle openCanal(uint32_t port, uint32_t speed, uint32_t canalType, uint32_t modeRTS,
-                         const char *pipePath);
+    PortHandle openCanal(uint32_t port, uint32_t speed, uint32_t canalType, uint32_t modeRTS, const char *pipePath);
     // The same open and time-out rule, usable from any thread: errno is
     // left as the failed open set it.
     static PortHandle openDevice(uint32_t port, uint32_t speed, uint32_t canalType, uint32_t modeRTS,
@@ -81,8 +80,7 @@ public:
     static QString pipePath(const QString &serverName);
 
     // The texts of panel 1 and of the failure message, usable alone.
-    static QString stateText(const QString &tag, const QString &name, uint32_t speed, bool network,
-                             bool serverRunning);
+    static QString stateText(const QString &tag, const QString &name, uint32_t speed, bool network, bool serverRunning);
     static QString failureReason(int systemError);
 
 private:

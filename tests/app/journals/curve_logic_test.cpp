@@ -43,8 +43,12 @@ TEST(CurveCounts, LargestReadAndWholeBlocks) {
 
 TEST(CurveSamples, VoltageACorrectionInvertsBit14AndHighlightsFourPoints) {
     // Sample 1's voltage A has bit 14 set and bit 15 clear (0x4000 | 100).
-    QByteArray raw = samplesOf({{100, 1, 2, 3, 4, 5}, {0x4000 | 100, 1, 2, 3, 4, 5}, {100, 1, 2, 3, 4, 5},
-                                {100, 1, 2, 3, 4, 5}, {100, 1, 2, 3, 4, 5}, {-100, 1, 2, 3, 4, 5}});
+    QByteArray raw = samplesOf({{100, 1, 2, 3, 4, 5},
+                                {0x4000 | 100, 1, 2, 3, 4, 5},
+                                {100, 1, 2, 3, 4, 5},
+                                {100, 1, 2, 3, 4, 5},
+                                {100, 1, 2, 3, 4, 5},
+                                {-100, 1, 2, 3, 4, 5}});
     const SensorType t = model17(10);
     ASSERT_TRUE(curve::correctsVoltageA(t));
     const curve::Samples s = curve::scaleSamples(raw, t, true);
@@ -87,9 +91,10 @@ TEST(CurveSamples, RangesThinningAndFiles) {
     EXPECT_EQ(curve::curveTextFile(s),
               QByteArray("16384.000000\t0.000000\t-32768.000000\t512.000000\t0.000000\t-256.000000\r\n"
                          "2.000000\t4.000000\t6.000000\t1.000000\t3.000000\t5.000000\r\n"));
-    EXPECT_EQ(curve::curveCsvFile(s), QByteArray("N;IA;IB;IC;UA;UB;UC\r\n"
-                                                 "0;16384.000000;0.000000;-32768.000000;512.000000;0.000000;-256.000000\r\n"
-                                                 "1;2.000000;4.000000;6.000000;1.000000;3.000000;5.000000\r\n"));
+    EXPECT_EQ(curve::curveCsvFile(s),
+              QByteArray("N;IA;IB;IC;UA;UB;UC\r\n"
+                         "0;16384.000000;0.000000;-32768.000000;512.000000;0.000000;-256.000000\r\n"
+                         "1;2.000000;4.000000;6.000000;1.000000;3.000000;5.000000\r\n"));
 }
 
 TEST(StopCurveMap, BothMapsAndTheKeptBit) {
@@ -117,9 +122,9 @@ TEST(StopCurveMap, BothMapsAndTheKeptBit) {
     }
     EXPECT_EQ(stop::maskFromChecks(true, all, 0), 0xFFFF);
     EXPECT_EQ(stop::maskFromChecks(true, none, 0xFFFF), 0);
-    EXPECT_EQ(stop::checksFromMask(true, 0x8001), (std::array<bool, 16>{true, false, false, false, false, false,
-                                                                        false, false, false, false, false, false,
-                                                                        false, false, false, true}));
+    EXPECT_EQ(stop::checksFromMask(true, 0x8001),
+              (std::array<bool, 16>{true, false, false, false, false, false, false, false, false, false, false, false,
+                                    false, false, false, true}));
 }
 
 TEST(StopCurveMap, MemoryDivision) {

@@ -95,7 +95,8 @@ TEST_F(JournalDevice, TheEnergyJournalsReadTheNumberOfTariffsOnce) {
 
 TEST_F(JournalDevice, AStopLeavesNoLinesAndFailuresTheirMessage) {
     const pw::JournalContext c = contextOf(1, 1);
-    const pw::JournalReadOutcome stopped = pw::readJournal(canal(), 1, c, [](uint32_t read, uint32_t) { return read == 0; });
+    const pw::JournalReadOutcome stopped =
+        pw::readJournal(canal(), 1, c, [](uint32_t read, uint32_t) { return read == 0; });
     EXPECT_TRUE(stopped.stopped);
     EXPECT_TRUE(stopped.lines.isEmpty());
     EXPECT_TRUE(stopped.message.isEmpty());

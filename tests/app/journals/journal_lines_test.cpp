@@ -112,8 +112,7 @@ TEST(JournalLines, EmergenciesByModelAndSoftware) {
          "    1; Уставка макс/тока ан/входа N1; 16/12/2026 10:05:07:500   ; 10.00 mA;50.000;TУ:1111 TC:111111"},
         {0x17, 10, 20, 11, 0, 49152,
          "    1; Вход TC изменил состояние; 16/12/2026 10:05:07:500   ;  ;50.000;TУ:1111 TC:111111"},
-        {0x17, 10, 0, 99, 0, 0,
-         "    1; Неизвестная ситуация; 16/12/2026 10:05:07:500   ;  ;0.000;TУ:1111 TC:111111"},
+        {0x17, 10, 0, 99, 0, 0, "    1; Неизвестная ситуация; 16/12/2026 10:05:07:500   ;  ;0.000;TУ:1111 TC:111111"},
         // Above 19 the extra byte is shown.
         {0x17, 20, 0, 3, 1000, 49152,
          "    1; Уставка мин/напряжения; 16/12/2026 10:05:07:500,5A   ; 100.0 V;50.000;TУ:1111 TC:111111"},
@@ -156,7 +155,8 @@ TEST(JournalLines, TimeSlicesOfTheNewerDevices) {
     c.kpp1 = 16;
     EXPECT_EQ(one(c, newerSlice(kOneOClock2001, {1000, 2000}, 0x03)), "    1; OT; 01/01/2001 01:00:00; 6.250; 12.500");
     c.kpp1 = 0;  // the value itself
-    EXPECT_EQ(one(c, newerSlice(kOneOClock2001, {1000, 2000}, 0x02)), "    1; ON; 01/01/2001 01:00:00; 1000.000; 2000.000");
+    EXPECT_EQ(one(c, newerSlice(kOneOClock2001, {1000, 2000}, 0x02)),
+              "    1; ON; 01/01/2001 01:00:00; 1000.000; 2000.000");
 
     JournalContext m18 = context(1, 0x18, 3);
     m18.frameType = 3;
@@ -282,7 +282,8 @@ TEST(JournalLines, CaptionsAndHiddenValueColumns) {
     c.frameType = 3;
     EXPECT_EQ(pw::journalColumnsShown(c), (std::array<bool, 6>{true, true, true, true, true, true}));
     const JournalContext crash = context(4, 0x17, 10);
-    const QStringList cells = pw::journalLineCells(crash, QString::fromStdString(one(crash, crashRecord(1, 1500, 49152))));
+    const QStringList cells =
+        pw::journalLineCells(crash, QString::fromStdString(one(crash, crashRecord(1, 1500, 49152))));
     EXPECT_EQ(cells, (QStringList{"1", "Уставка макс/тока", "16/12/2026 10:05:07:500", "1.500 A", "50.000",
                                   "TУ:1111 TC:111111", ""}));
 }
@@ -300,14 +301,10 @@ TEST(JournalInfoView, RowsOfTheInformationBox) {
     info.Time = SysTime{2026, 12, 3, 16, 10, 5, 7, 500};
     const pw::JournalInfoView v = pw::journalInfoView(info, 1, 15);
     const QList<QPair<QString, QString>> expected = {
-        {"Количество записей", "1500"},
-        {"Максимальное количество", "1500 full"},
-        {"Размер одной записи (байт)", "17"},
-        {"Размер журнала (байт)", "25500"},
-        {"Код журнала  (Hex)", "01"},
-        {"Метод стирания", "Пароль"},
-        {"Емкость (Д,Ч,М)", "15,15,00"},
-        {"Периодичность (мин)", "15"},
+        {"Количество записей", "1500"},       {"Максимальное количество", "1500 full"},
+        {"Размер одной записи (байт)", "17"}, {"Размер журнала (байт)", "25500"},
+        {"Код журнала  (Hex)", "01"},         {"Метод стирания", "Пароль"},
+        {"Емкость (Д,Ч,М)", "15,15,00"},      {"Периодичность (мин)", "15"},
     };
     EXPECT_EQ(v.rows, expected);
     EXPECT_TRUE(v.periodRowsShown);

@@ -84,8 +84,8 @@ private slots:
         viewer.showJournal(canal_, 1, 1, typeOf(1));
         QVERIFY(waitFor(&viewer, SIGNAL(readDone())));
         // Frame type 3 of the demo: all four value columns; "№" narrow.
-        QCOMPARE(viewer.shownHeader(), (QStringList{"№", "FB", "Дата", "Потребленная", "Возвращенная", "Индуктивная",
-                                                    "Емкостная"}));
+        QCOMPARE(viewer.shownHeader(),
+                 (QStringList{"№", "FB", "Дата", "Потребленная", "Возвращенная", "Индуктивная", "Емкостная"}));
         // "CSV": the save dialog starts in ReportDir with the journal's name;
         // a cancel writes nothing.
         auto *csv = viewer.findChild<QPushButton *>("CsvButton");
@@ -124,7 +124,8 @@ private slots:
         const QByteArray rtfBytes = rtfFile.readAll();
         QVERIFY(rtfBytes.startsWith("{\\rtf1"));
         // The title first, in Windows-1251 escapes, then every line.
-        QVERIFY(rtfBytes.contains(" \\'e4\\'e0\\'f2\\'f7\\'e8\\'ea\\'e0 \\'f1 \\'e0\\'e4\\'f0\\'e5\\'f1\\'ee\\'ec 0001\\par"));
+        QVERIFY(rtfBytes.contains(
+            " \\'e4\\'e0\\'f2\\'f7\\'e8\\'ea\\'e0 \\'f1 \\'e0\\'e4\\'f0\\'e5\\'f1\\'ee\\'ec 0001\\par"));
         QVERIFY(rtfBytes.contains(rtf::escape(title) + "\\par"));
         QCOMPARE(rtfBytes.count("\\par"), viewer.lines().size() + 3);
         QVERIFY(services().report.lines().isEmpty());

@@ -1,15 +1,15 @@
 // The network service on the working canal (the simulated line): starting
 // with its messages, requests from a library client, server.log, stopping,
 // a port in use; and the network setup window's key handling.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <fstream>
 

@@ -11,11 +11,11 @@
 
 #include "devsim/line.h"
 #include "devsim/profile.h"
-#include "shell/services/clock.h"
 #include "io5309.h"
-#include "support/scripted_backend.h"
+#include "shell/services/clock.h"
 #include "shell/services/services.h"
 #include "shell/services/settings.h"
+#include "support/scripted_backend.h"
 
 namespace pwtest {
 

@@ -124,8 +124,12 @@ TEST(AllowList, Table) {
         bool allowed;
     };
     const Row rows[] = {
-        {"127.0.0.1", false, true},   {"127.255.0.9", false, true}, {"128.0.0.1", false, false},
-        {"::1", true, true},          {"::2", true, false},         {"::ffff:127.0.0.5", true, true},
+        {"127.0.0.1", false, true},
+        {"127.255.0.9", false, true},
+        {"128.0.0.1", false, false},
+        {"::1", true, true},
+        {"::2", true, false},
+        {"::ffff:127.0.0.5", true, true},
         {"::ffff:10.0.0.5", true, false},
     };
     for (const Row &row : rows) {

@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "support/app_test_support.h"
-#include "shell/services/library_config.h"
-#include "shell/services/device_checks.h"
-#include "shell/dialogs/settings_windows.h"
 #include "shell/dialogs/dialogs.h"
+#include "shell/dialogs/settings_windows.h"
+#include "shell/services/device_checks.h"
+#include "shell/services/library_config.h"
+#include "support/app_test_support.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <atomic>
 #include <thread>
 
-#include "support/app_test_support.h"
 #include "shell/discovery/device_discovery.h"
 #include "shell/discovery/find_device_window.h"
 #include "shell/main/main_window.h"
 #include "shell/services/text.h"
+#include "support/app_test_support.h"
 
 using namespace pw;
 

@@ -1,8 +1,8 @@
 // The command line: the factory keyword, --demo, --help, --version.
 #include <QProcess>
 
-#include "support/app_test_support.h"
 #include "shell/main/command_line.h"
+#include "support/app_test_support.h"
 
 class TestCommandLine : public QObject {
     Q_OBJECT

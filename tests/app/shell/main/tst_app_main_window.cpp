@@ -6,9 +6,9 @@
 #include <QStatusTipEvent>
 #include <QToolButton>
 
-#include "support/app_test_support.h"
 #include "shell/main/command_line.h"
 #include "shell/main/main_window.h"
+#include "support/app_test_support.h"
 
 class TestMainWindow : public QObject {
     Q_OBJECT
@@ -93,8 +93,7 @@ void TestMainWindow::firstShowOnTheDemoLine() {
     QCOMPARE(pause, 0);
     const QFileInfo dir(qEnvironmentVariable("XDG_STATE_HOME") + "/phasewarden");
     QVERIFY(dir.isDir());
-    QCOMPARE(int(dir.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)),
-             0);
+    QCOMPARE(int(dir.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)), 0);
     // The progress label replaces LabelKV while a text is pushed.
     pw::services().ui.pushProgress("Поиск сервера...");
     QVERIFY(w_->findChild<QLabel *>("ActiveLabel")->isVisible());

@@ -3,12 +3,12 @@
 // and scalings, the captions by model and version, the TU/TC log.
 #include <QFile>
 
-#include "support/app_test_support.h"
-#include "shell/services/cp1251.h"
 #include "shell/measurement/measurement_display.h"
 #include "shell/measurement/measurement_record.h"
 #include "shell/measurement/sensor_list.h"
 #include "shell/measurement/tutc_log.h"
+#include "shell/services/cp1251.h"
+#include "support/app_test_support.h"
 
 using namespace pw;
 
@@ -69,8 +69,8 @@ void TestMeasurement::recordFilledByTheMask() {
     const uint16_t mask = DATA_MASK_PHASE2 | DATA_MASK_FREQ_STATE;
     QByteArray reply(int(datGetDataSize(mask)), 0);
     for (int i = 0; i < reply.size(); ++i) reply[i] = char(i + 1);
-    const MeasurementRecord r = fillMeasurementRecord(reinterpret_cast<const uint8_t *>(reply.constData()),
-                                                      size_t(reply.size()), mask);
+    const MeasurementRecord r =
+        fillMeasurementRecord(reinterpret_cast<const uint8_t *>(reply.constData()), size_t(reply.size()), mask);
     QCOMPARE(r.u8(rec::Phase2), uint8_t(1));
     QCOMPARE(r.u8(rec::Phase2 + 7), uint8_t(8));
     QCOMPARE(r.u8(rec::FreqState), uint8_t(9));
@@ -244,7 +244,7 @@ void TestMeasurement::captionsByModelAndVersion() {
 
 void TestMeasurement::fixedTimeAndSetpoints() {
     MeasurementRecord r;
-    put32(r, rec::Fixed, 86400 + 3661);     // 2000-01-02 01:01:01
+    put32(r, rec::Fixed, 86400 + 3661);      // 2000-01-02 01:01:01
     put32(r, rec::DeviceTime, 366 * 86400);  // 2001-01-01 00:00:00
     put16(r, rec::ActiveSetpoints, 0x0581);
     MeasurementDisplay d = measurementDisplay(r, identity(0x17));
@@ -294,7 +294,7 @@ void TestMeasurement::tuTcLogWritesOnChangeOnly() {
     QVERIFY(log.record(2, r, t));   // another device has its own state
     r.bytes[rec::TCInputs] = 0x08;
     QVERIFY(log.record(1, r, t));
-    MeasurementRecord noState;       // a mask without the state group logs nothing
+    MeasurementRecord noState;  // a mask without the state group logs nothing
     noState.mask = DATA_MASK_PHASE1;
     QVERIFY(!log.record(3, noState, t));
     QFile f(TuTcLog::filePath());

@@ -8,11 +8,11 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
-#include "support/app_test_support.h"
-#include "shell/services/cp1251.h"
 #include "shell/main/main_window.h"
 #include "shell/measurement/measurement_pages.h"
 #include "shell/measurement/tutc_log.h"
+#include "shell/services/cp1251.h"
+#include "support/app_test_support.h"
 
 using namespace pw;
 
@@ -85,7 +85,8 @@ void TestPolling::dataShowsLiveMeasurements() {
     QCOMPARE(int(frames[0].params[0] | frames[0].params[1] << 8), 0x0FFF);
     QCOMPARE(frames[0].address, uint8_t(1));
     const QRegularExpression current("^\\d+\\.\\d{3}$"), oneDecimal("^-?\\d+\\.\\d$"), twoDecimals("^-?\\d+\\.\\d{2}$");
-    for (const char *name : {"TokALabelV", "TokCLabelV", "IntTokBLabelV", "CosFMALabelV", "CosFICLabelV", "FixCurrentA"})
+    for (const char *name :
+         {"TokALabelV", "TokCLabelV", "IntTokBLabelV", "CosFMALabelV", "CosFICLabelV", "FixCurrentA"})
         QVERIFY2(current.match(p->text(name)).hasMatch(), qPrintable(QString(name) + ": " + p->text(name)));
     for (const char *name : {"NaprALabelV", "PeveraBLabelV", "IntPeverrCLabelV", "FixVoltageB"})
         QVERIFY2(oneDecimal.match(p->text(name)).hasMatch(), qPrintable(QString(name) + ": " + p->text(name)));

@@ -1,9 +1,9 @@
 // The device checks, the device information window's content
 // and the device speed of the canal, against the simulated line.
-#include "support/app_test_support.h"
 #include "shell/services/canal_commands.h"
 #include "shell/services/device_checks.h"
 #include "shell/services/working_canal.h"
+#include "support/app_test_support.h"
 
 namespace {
 devsim::LineProfile testProfile() {

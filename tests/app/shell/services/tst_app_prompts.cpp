@@ -1,9 +1,9 @@
 // Messages, prompts, the progress stack, the input alert and placement
 // through the scripted backend, plus the naming tables and message texts.
-#include "support/app_test_support.h"
 #include "shell/services/device_checks.h"
 #include "shell/services/messages.h"
 #include "shell/services/text.h"
+#include "support/app_test_support.h"
 
 using pw::InputKind;
 
@@ -313,9 +313,9 @@ void TestPrompts::progressStackNeverOverflows() {
     pw::ProgressStack st;
     for (int i = 1; i <= 40; ++i) st.push(QString::number(i), false);
     QCOMPARE(st.depth(), pw::ProgressStack::kEntries - 1);
-    QCOMPARE(st.top(), QString("40"));   // the top was replaced, nothing written past it
+    QCOMPARE(st.top(), QString("40"));  // the top was replaced, nothing written past it
     QCOMPARE(st.entry(14), QString("14"));
-    QCOMPARE(st.entry(16), QString());   // out of range reads empty
+    QCOMPARE(st.entry(16), QString());  // out of range reads empty
     for (int i = 0; i < 20; ++i) st.pop();
     QCOMPARE(st.depth(), 0);
     st.push(QString(400, 'x'), false);

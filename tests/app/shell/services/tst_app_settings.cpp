@@ -65,14 +65,15 @@ void TestSettings::tableNamesAreThoseOfThePart() {
     const pw::SettingDef *t = Settings::table(&count);
     QStringList names;
     for (int i = 0; i < count; ++i) names << QLatin1String(t[i].name);
-    const QStringList expected{"ComPortA", "ComPortSpeedA", "CanalType", "ModeRTS", "TimeOutConstant", "NetClient",
-                               "NetServer", "ServerName", "UseCOM1", "UseCOM2", "UseCOM3", "UseCOM4", "UseCOM5",
-                               "UseCOM6", "UseCOM7", "UseCOM8", "UseCOM9", "UseCOM10", "LastAddress", "OneSensor",
-                               "SleepRead", "ReadDataMask", "WriteTU", "FindDeviceMask", "MinFindAddres",
-                               "MaxFindAddress", "IODelay", "EnableLog", "ConstantRTC", "RecordCrash", "DivisorD2",
-                               "BuildPass", "BuildSleep", "ePassCount", "MaxRevA", "MaxRevB", "PortPath1",
-                               "PortPath2", "PortPath3", "PortPath4", "PortPath5", "PortPath6", "PortPath7",
-                               "PortPath8", "PortPath9", "PortPath10", "ReportDir", "NetHosts"};
+    const QStringList expected{
+        "ComPortA",      "ComPortSpeedA",  "CanalType",  "ModeRTS",      "TimeOutConstant", "NetClient",
+        "NetServer",     "ServerName",     "UseCOM1",    "UseCOM2",      "UseCOM3",         "UseCOM4",
+        "UseCOM5",       "UseCOM6",        "UseCOM7",    "UseCOM8",      "UseCOM9",         "UseCOM10",
+        "LastAddress",   "OneSensor",      "SleepRead",  "ReadDataMask", "WriteTU",         "FindDeviceMask",
+        "MinFindAddres", "MaxFindAddress", "IODelay",    "EnableLog",    "ConstantRTC",     "RecordCrash",
+        "DivisorD2",     "BuildPass",      "BuildSleep", "ePassCount",   "MaxRevA",         "MaxRevB",
+        "PortPath1",     "PortPath2",      "PortPath3",  "PortPath4",    "PortPath5",       "PortPath6",
+        "PortPath7",     "PortPath8",      "PortPath9",  "PortPath10",   "ReportDir",       "NetHosts"};
     QCOMPARE(names, expected);
     // Every integer default is what the keyed reader returns on a fresh store.
     pwtest::TempSettings temp;

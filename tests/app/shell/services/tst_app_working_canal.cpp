@@ -6,10 +6,10 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "support/app_test_support.h"
-#include "shell/services/library_config.h"
 #include "shell/services/canal_commands.h"
+#include "shell/services/library_config.h"
 #include "shell/services/working_canal.h"
+#include "support/app_test_support.h"
 
 namespace {
 
