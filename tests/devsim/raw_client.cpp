@@ -80,6 +80,11 @@ Bytes RawClient::read(size_t count, int maxMs)
 Bytes RawClient::exchange(std::span<const uint8_t> request, int quietMs)
 {
     send(request);
+    // The first byte may be late on a busy machine (the line's thread waits
+    // for a core): give it longer than the quiet gap between bytes.
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, kFirstByteMs) <= 0)
+        return {};
     return readUntilQuiet(quietMs);
 }
 

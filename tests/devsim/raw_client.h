@@ -25,7 +25,10 @@ public:
     // Reads until count bytes have come (or maxMs have passed).
     Bytes read(size_t count, int maxMs = 2000);
     // Sends a request and reads what comes back.
+    // Sends a request and reads its reply: nothing when no byte comes
+    // within kFirstByteMs, else until nothing has come for quietMs.
     Bytes exchange(std::span<const uint8_t> request, int quietMs = 60);
+    static constexpr int kFirstByteMs = 400;
 
 private:
     int fd_ = -1;
