@@ -108,21 +108,21 @@ TEST_F(TariffLine, WriteSendsTheProgramAndReadsItBack) {
     ASSERT_EQ(ipcReadTariff(canal(), 1, &read, &failed), 1);
     EXPECT_EQ(failed, 0u);
     EXPECT_EQ(SleepRecorder::pauses(), (std::vector<uint32_t>{300, 300, 300, 300}));
-    EXPECT_EQ(read.PowerPeriod, 45);
+    EXPECT_EQ(+read.PowerPeriod, 45);
     EXPECT_EQ(ipcGetTaxCount(canal(), 1), 3);
     for (int t = 0; t < 4; ++t) {
         SCOPED_TRACE(testing::Message() << "table " << t);
         const TariffTable &table = read.Tables[t];
         const TariffTable &written = program.record.Tables[t];
-        EXPECT_EQ(table.JournalCode, written.JournalCode);
-        EXPECT_EQ(table.RecordSize, written.RecordSize);
-        ASSERT_EQ(table.ReadCount, written.WriteCount);
-        EXPECT_EQ(table.WriteCount, written.WriteCount);
-        EXPECT_EQ(table.Capacity & 0x7FFF, device(1).journal(uint8_t(table.JournalCode)).capacity());
+        EXPECT_EQ(+table.JournalCode, +written.JournalCode);
+        EXPECT_EQ(+table.RecordSize, +written.RecordSize);
+        ASSERT_EQ(+table.ReadCount, +written.WriteCount);
+        EXPECT_EQ(+table.WriteCount, +written.WriteCount);
+        EXPECT_EQ(+table.Capacity & 0x7FFF, device(1).journal(uint8_t(+table.JournalCode)).capacity());
         for (uint16_t i = 0; i < table.ReadCount; ++i) {
             const uint8_t *got = table.Records + i * table.RecordSize;
             const uint8_t *put = written.Records + (written.WriteCount - 1 - i) * written.RecordSize;
-            EXPECT_EQ(std::memcmp(got, put, table.RecordSize), 0) << "record " << i;
+            EXPECT_EQ(std::memcmp(got, put, +table.RecordSize), 0) << "record " << i;
         }
     }
     ipcFreeTariff(&read);
@@ -200,8 +200,8 @@ TEST_F(TariffLine, SingleTariffProgram) {
     EXPECT_EQ(zone, (Bytes{23, 59, 1, 0, 0, 0}));
     const Bytes season(read.Tables[TARIFF_TABLE_SEASONS].Records, read.Tables[TARIFF_TABLE_SEASONS].Records + 3);
     EXPECT_EQ(season, (Bytes{31, 12, 0}));
-    for (const TariffTable &table : read.Tables) EXPECT_EQ(table.ReadCount, 1);
-    EXPECT_EQ(read.PowerPeriod, 30);  // the demo device's, unchanged
+    for (const TariffTable &table : read.Tables) EXPECT_EQ(+table.ReadCount, 1);
+    EXPECT_EQ(+read.PowerPeriod, 30);  // the demo device's, unchanged
     EXPECT_EQ(ipcGetTaxCount(canal(), 1), 1);
     ipcFreeTariff(&read);
 }

@@ -1,6 +1,7 @@
 // Reading journal records: a whole journal in pieces that fit one reply,
 // and the single requests of the time-slice, crash and flash journals.
 #include <cstdlib>
+#include <cstring>
 
 #include "journal/journal.h"
 #include "transducer/command.h"
@@ -31,9 +32,14 @@ constexpr uint16_t kMostFlashRecords = 200;
 // *records null on failure and for an empty journal. `progress` (may be
 // null) hears of the records read after the information and after each
 // piece; a 0 from it ends the read before the next request.
+// Stores the buffer pointer byte by byte: callers pass the address of a
+// pointer field inside a packed record (a tariff table), which need not be
+// aligned.
+void storePointer(uint8_t **where, uint8_t *value) { std::memcpy(where, &value, sizeof value); }
+
 int readWholeJournal(PortHandle canal, uint16_t address, uint8_t journal, uint8_t **records,
                      JournalInfo &info, bool &haveInfo, JournalProgressCallback progress, void *context) {
-    *records = nullptr;
+    storePointer(records, nullptr);
     if (!ipcMGetInfo2(canal, address, journal, &info)) {
         info.ReadStatus = JOURNAL_READ_NOTHING;
         return 0;
@@ -74,7 +80,7 @@ int readWholeJournal(PortHandle canal, uint16_t address, uint8_t journal, uint8_
         if (progress && !progress(context, first + count, total) && first + count < total) return stopped();
     }
     info.ReadStatus = JOURNAL_READ_DONE;
-    *records = buffer;
+    storePointer(records, buffer);
     return 1;
 }
 
