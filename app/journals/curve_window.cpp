@@ -1,4 +1,5 @@
 #include "journals/curve_window.h"
+#include "journals/push_button.h"
 
 #include <QChart>
 #include <QChartView>
@@ -34,13 +35,7 @@ constexpr uint32_t kBeforeTextMs = 1000;
 const QString kErrorCaption = QStringLiteral("Ошибка");
 const QColor kPhaseColours[3] = {Qt::red, Qt::blue, Qt::darkGreen};
 
-QPushButton *button(QWidget *parent, const QString &text, const QString &hint, const char *name) {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->setAutoDefault(false);
-    return b;
-}
+using journals::button;
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "journals/stop_curve_window.h"
+#include "journals/push_button.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -16,13 +17,7 @@ namespace pw {
 
 namespace {
 
-QPushButton *button(QWidget *parent, const QString &text, const QString &hint, const char *name) {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setToolTip(hint);
-    b->setAutoDefault(false);
-    return b;
-}
+using journals::button;
 
 }  // namespace
 
