@@ -1,12 +1,12 @@
 // pwsim: a simulated line of devices on a pseudo-terminal. Prints the path
 // of the line's serial side and serves until SIGINT or SIGTERM.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
-#include <unistd.h>
 
 #include "devsim/line.h"
 
@@ -31,8 +31,7 @@ struct Options {
     std::vector<std::string> faultLines;
 };
 
-bool parseArgs(int argc, char **argv, Options &options)
-{
+bool parseArgs(int argc, char **argv, Options &options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -60,8 +59,7 @@ bool parseArgs(int argc, char **argv, Options &options)
 
 // Adds the faults and filters of --fault options; a line that names a
 // device (or nothing) is refused.
-bool addFaultLines(const std::vector<std::string> &lines, devsim::LineProfile &profile)
-{
+bool addFaultLines(const std::vector<std::string> &lines, devsim::LineProfile &profile) {
     for (const std::string &text : lines) {
         std::string error;
         const auto parsed = devsim::parseProfile(text, &error);
@@ -78,8 +76,7 @@ bool addFaultLines(const std::vector<std::string> &lines, devsim::LineProfile &p
 }
 
 // Only a link (a stale one from an earlier run) is replaced, never a file.
-bool makeLink(const std::string &target, const std::string &path)
-{
+bool makeLink(const std::string &target, const std::string &path) {
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0) {
         if (!S_ISLNK(st.st_mode)) {
@@ -95,18 +92,15 @@ bool makeLink(const std::string &target, const std::string &path)
     return true;
 }
 
-void removeLink(const std::string &target, const std::string &path)
-{
+void removeLink(const std::string &target, const std::string &path) {
     char pointsTo[256];
     const ssize_t n = readlink(path.c_str(), pointsTo, sizeof pointsTo - 1);
-    if (n > 0 && std::string(pointsTo, static_cast<size_t>(n)) == target)
-        unlink(path.c_str());
+    if (n > 0 && std::string(pointsTo, static_cast<size_t>(n)) == target) unlink(path.c_str());
 }
 
 }  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
         return 0;
@@ -149,15 +143,13 @@ int main(int argc, char **argv)
     // The link exists before the path is announced, so a script may use
     // either as soon as it has read the line.
     const std::string slavePath = line.slavePath();
-    if (!options.linkPath.empty() && !makeLink(slavePath, options.linkPath))
-        return 1;
+    if (!options.linkPath.empty() && !makeLink(slavePath, options.linkPath)) return 1;
     std::printf("%s\n", slavePath.c_str());
     std::fflush(stdout);
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
     line.stop();
-    if (!options.linkPath.empty())
-        removeLink(slavePath, options.linkPath);
+    if (!options.linkPath.empty()) removeLink(slavePath, options.linkPath);
     return 0;
 }

@@ -9,8 +9,7 @@
 
 namespace devsim {
 
-Device::Device(uint8_t address, uint32_t baud) : address_(address), baud_(baud)
-{
+Device::Device(uint8_t address, uint32_t baud) : address_(address), baud_(baud) {
     // Preparatory commands: they only set state and never answer.
     on(IO5309_CMD_ACCESS, [this](const Request &request) -> std::optional<Reply> {
         accessOpen_ = request.params[0] == IO5309_ACCESS_CODE;
@@ -30,51 +29,35 @@ Device::Device(uint8_t address, uint32_t baud) : address_(address), baud_(baud)
 
 Device::~Device() = default;
 
-std::optional<Reply> Device::handle(const Request &request)
-{
+std::optional<Reply> Device::handle(const Request &request) {
     const auto handler = handlers_.find(request.command);
-    if (handler == handlers_.end())
-        return std::nullopt;
+    if (handler == handlers_.end()) return std::nullopt;
     return handler->second(request);
 }
 
-void Device::on(uint8_t command, Handler handler)
-{
-    handlers_[command] = std::move(handler);
-}
+void Device::on(uint8_t command, Handler handler) { handlers_[command] = std::move(handler); }
 
-void Device::onWrite(uint8_t command, Handler handler)
-{
+void Device::onWrite(uint8_t command, Handler handler) {
     on(command, [this, handler = std::move(handler)](const Request &request) -> std::optional<Reply> {
-        if (!takeAccess())
-            return std::nullopt;
+        if (!takeAccess()) return std::nullopt;
         return handler(request);
     });
 }
 
-bool Device::takeAccess()
-{
-    return accessOpen_.exchange(false);
-}
+bool Device::takeAccess() { return accessOpen_.exchange(false); }
 
-Reply Device::addressReply() const
-{
-    return Reply{address(), {}};
-}
+Reply Device::addressReply() const { return Reply{address(), {}}; }
 
 // Bytes 0-1 name the device (so a broadcast changes only that one),
 // bytes 2-3 its new address; the broadcast address cannot be taken.
-std::optional<Reply> Device::changeAddress(const Request &request)
-{
+std::optional<Reply> Device::changeAddress(const Request &request) {
     const uint16_t addressed = paramWord(request.params, 0);
     const uint16_t newAddress = paramWord(request.params, 2);
-    if (addressed == address() && newAddress < IO5309_BROADCAST)
-        setAddress(static_cast<uint8_t>(newAddress));
+    if (addressed == address() && newAddress < IO5309_BROADCAST) setAddress(static_cast<uint8_t>(newAddress));
     return std::nullopt;
 }
 
-std::unique_ptr<Device> makeDevice(const DeviceConfig &config)
-{
+std::unique_ptr<Device> makeDevice(const DeviceConfig &config) {
     return std::visit(
         [&](const auto &settings) -> std::unique_ptr<Device> {
             using Settings = std::decay_t<decltype(settings)>;

@@ -24,19 +24,15 @@ constexpr std::pair<Fault, std::string_view> kNames[] = {
 
 }  // namespace
 
-std::optional<Fault> faultNamed(std::string_view name)
-{
+std::optional<Fault> faultNamed(std::string_view name) {
     for (const auto &[kind, text] : kNames)
-        if (text == name)
-            return kind;
+        if (text == name) return kind;
     return std::nullopt;
 }
 
-std::string_view faultName(Fault kind)
-{
+std::string_view faultName(Fault kind) {
     for (const auto &[k, text] : kNames)
-        if (k == kind)
-            return text;
+        if (k == kind) return text;
     return {};
 }
 

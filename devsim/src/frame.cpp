@@ -8,36 +8,29 @@ namespace devsim {
 
 namespace {
 
-void putCrcHighFirst(uint8_t *at, uint16_t crc)
-{
+void putCrcHighFirst(uint8_t *at, uint16_t crc) {
     at[0] = static_cast<uint8_t>(crc >> 8);
     at[1] = static_cast<uint8_t>(crc & 0xFF);
 }
 
-uint16_t crcHighFirst(const uint8_t *at)
-{
-    return static_cast<uint16_t>(at[0] << 8 | at[1]);
-}
+uint16_t crcHighFirst(const uint8_t *at) { return static_cast<uint16_t>(at[0] << 8 | at[1]); }
 
 }  // namespace
 
-uint16_t frameCrc(std::span<const uint8_t> bytes)
-{
+uint16_t frameCrc(std::span<const uint8_t> bytes) {
     uint16_t crc = 0;
     for (uint8_t byte : bytes) {
         for (int bit = 7; bit >= 0; --bit) {
             crc ^= static_cast<uint16_t>(((byte >> bit) & 1) << 15);
             const bool carry = crc & 0x8000;
             crc = static_cast<uint16_t>(crc << 1);
-            if (carry)
-                crc ^= IO5309_CRC_POLY;
+            if (carry) crc ^= IO5309_CRC_POLY;
         }
     }
     return crc;
 }
 
-RequestBytes encodeRequest(uint8_t address, uint8_t command, const ParameterBlock &params)
-{
+RequestBytes encodeRequest(uint8_t address, uint8_t command, const ParameterBlock &params) {
     RequestBytes frame{};
     frame[0] = IO5309_SYNC1;
     frame[1] = IO5309_SYNC2;
@@ -48,13 +41,11 @@ RequestBytes encodeRequest(uint8_t address, uint8_t command, const ParameterBloc
     return frame;
 }
 
-bool requestCrcOk(const RequestBytes &frame)
-{
+bool requestCrcOk(const RequestBytes &frame) {
     return frameCrc(std::span(frame).subspan(2, 14)) == crcHighFirst(&frame[16]);
 }
 
-Request decodeRequest(const RequestBytes &frame)
-{
+Request decodeRequest(const RequestBytes &frame) {
     Request request;
     request.address = static_cast<uint16_t>(frame[4] | frame[5] << 8);
     request.command = frame[6];
@@ -62,8 +53,7 @@ Request decodeRequest(const RequestBytes &frame)
     return request;
 }
 
-std::vector<RequestBytes> RequestScanner::feed(std::span<const uint8_t> bytes)
-{
+std::vector<RequestBytes> RequestScanner::feed(std::span<const uint8_t> bytes) {
     std::vector<RequestBytes> frames;
     for (uint8_t byte : bytes) {
         if (filled_ > 0) {
@@ -85,30 +75,21 @@ std::vector<RequestBytes> RequestScanner::feed(std::span<const uint8_t> bytes)
     return frames;
 }
 
-void ReplyFrame::sealHeader()
-{
-    putCrcHighFirst(&header[14], frameCrc(std::span(header).first(14)));
-}
+void ReplyFrame::sealHeader() { putCrcHighFirst(&header[14], frameCrc(std::span(header).first(14))); }
 
-bool ReplyFrame::headerCrcOk() const
-{
-    return frameCrc(std::span(header).first(14)) == crcHighFirst(&header[14]);
-}
+bool ReplyFrame::headerCrcOk() const { return frameCrc(std::span(header).first(14)) == crcHighFirst(&header[14]); }
 
-std::vector<uint8_t> ReplyFrame::bytes() const
-{
+std::vector<uint8_t> ReplyFrame::bytes() const {
     std::vector<uint8_t> out;
     out.reserve(2 + header.size() + chunks.size() * 16);
     out.push_back(IO5309_SYNC1);
     out.push_back(IO5309_SYNC2);
     out.insert(out.end(), header.begin(), header.end());
-    for (const auto &chunk : chunks)
-        out.insert(out.end(), chunk.begin(), chunk.end());
+    for (const auto &chunk : chunks) out.insert(out.end(), chunk.begin(), chunk.end());
     return out;
 }
 
-ReplyFrame encodeReply(const Reply &reply)
-{
+ReplyFrame encodeReply(const Reply &reply) {
     std::vector<uint8_t> data = reply.data;
     data.resize(std::clamp<size_t>(data.size(), IO5309_HEADER_DATA, IO5309_MAX_REPLY_DATA));
 

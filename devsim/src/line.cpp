@@ -1,14 +1,14 @@
 #include "devsim/line.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
-#include <fcntl.h>
 #include <mutex>
-#include <poll.h>
 #include <thread>
-#include <unistd.h>
 
 #include "devsim/device.h"
 #include "io5309_protocol.h"
@@ -24,18 +24,13 @@ namespace {
 constexpr uint32_t kFallbackBaud = 9600;
 
 // Transmission time of n bytes at 10 bits per byte.
-std::chrono::nanoseconds byteTimes(size_t n, uint32_t baud)
-{
+std::chrono::nanoseconds byteTimes(size_t n, uint32_t baud) {
     return std::chrono::nanoseconds(static_cast<int64_t>(n * 10'000'000'000ULL / baud));
 }
 
-bool isPerRequest(Fault kind)
-{
-    return kind == Fault::Silence || kind == Fault::EndlessStream;
-}
+bool isPerRequest(Fault kind) { return kind == Fault::Silence || kind == Fault::EndlessStream; }
 
-ReceivedFrame describe(const RequestBytes &bytes, uint32_t baud, std::chrono::system_clock::time_point wallAt)
-{
+ReceivedFrame describe(const RequestBytes &bytes, uint32_t baud, std::chrono::system_clock::time_point wallAt) {
     ReceivedFrame frame;
     frame.bytes = bytes;
     frame.address = bytes[4];
@@ -80,33 +75,22 @@ struct Line::Impl {
     void closeAll();
 };
 
-Line::Line(LineProfile profile) : impl_(std::make_unique<Impl>())
-{
-    for (const auto &config : profile.devices)
-        impl_->devices.push_back(makeDevice(config));
-    for (const auto &fault : profile.faults)
-        injectFault(fault);
-    for (const auto &filter : profile.filters)
-        addReplyFilter(filter);
+Line::Line(LineProfile profile) : impl_(std::make_unique<Impl>()) {
+    for (const auto &config : profile.devices) impl_->devices.push_back(makeDevice(config));
+    for (const auto &fault : profile.faults) injectFault(fault);
+    for (const auto &filter : profile.filters) addReplyFilter(filter);
 }
 
-Line::~Line()
-{
-    stop();
-}
+Line::~Line() { stop(); }
 
-bool Line::start(std::string *error)
-{
+bool Line::start(std::string *error) {
     if (impl_->thread.joinable()) {
-        if (error)
-            *error = "the line is already running";
+        if (error) *error = "the line is already running";
         return false;
     }
-    if (!openPty(impl_->pty, error))
-        return false;
+    if (!openPty(impl_->pty, error)) return false;
     if (pipe2(impl_->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        if (error)
-            *error = "pipe2 failed";
+        if (error) *error = "pipe2 failed";
         impl_->closeAll();
         return false;
     }
@@ -114,117 +98,92 @@ bool Line::start(std::string *error)
     return true;
 }
 
-void Line::stop()
-{
-    if (!impl_->thread.joinable())
-        return;
+void Line::stop() {
+    if (!impl_->thread.joinable()) return;
     const char byte = 0;
     (void)!write(impl_->wake[1], &byte, 1);
     impl_->thread.join();
     impl_->closeAll();
 }
 
-void Line::Impl::closeAll()
-{
+void Line::Impl::closeAll() {
     closePty(pty);
     for (int &fd : wake) {
-        if (fd >= 0)
-            close(fd);
+        if (fd >= 0) close(fd);
         fd = -1;
     }
 }
 
-const std::string &Line::slavePath() const
-{
-    return impl_->pty.slavePath;
-}
+const std::string &Line::slavePath() const { return impl_->pty.slavePath; }
 
-void Line::setPacing(bool on)
-{
-    impl_->pacing = on;
-}
+void Line::setPacing(bool on) { impl_->pacing = on; }
 
-void Line::injectFault(const FaultSpec &fault)
-{
-    if (fault.count <= 0)
-        return;
+void Line::injectFault(const FaultSpec &fault) {
+    if (fault.count <= 0) return;
     std::lock_guard lock(impl_->faultsMutex);
     impl_->faults.push_back(fault);
 }
 
-void Line::addReplyFilter(const ReplyFilter &filter)
-{
+void Line::addReplyFilter(const ReplyFilter &filter) {
     std::lock_guard lock(impl_->faultsMutex);
     impl_->filters.push_back({filter});
 }
 
-void Line::clearFaults()
-{
+void Line::clearFaults() {
     std::lock_guard lock(impl_->faultsMutex);
     impl_->faults.clear();
     impl_->filters.clear();
 }
 
-std::vector<ReceivedFrame> Line::journal() const
-{
+std::vector<ReceivedFrame> Line::journal() const {
     std::lock_guard lock(impl_->journalMutex);
     return impl_->journal;
 }
 
-size_t Line::journalSize() const
-{
+size_t Line::journalSize() const {
     std::lock_guard lock(impl_->journalMutex);
     return impl_->journal.size();
 }
 
-void Line::clearJournal()
-{
+void Line::clearJournal() {
     std::lock_guard lock(impl_->journalMutex);
     impl_->journal.clear();
 }
 
-bool Line::waitForFrames(size_t n, int timeoutMs) const
-{
+bool Line::waitForFrames(size_t n, int timeoutMs) const {
     std::unique_lock lock(impl_->journalMutex);
     return impl_->journalGrew.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                        [&] { return impl_->journal.size() >= n; });
 }
 
-Device *Line::device(uint8_t address)
-{
+Device *Line::device(uint8_t address) {
     std::lock_guard lock(impl_->devicesMutex);
     for (const auto &d : impl_->devices)
-        if (d->address() == address)
-            return d.get();
+        if (d->address() == address) return d.get();
     return nullptr;
 }
 
-Device *Line::addDevice(std::unique_ptr<Device> device)
-{
+Device *Line::addDevice(std::unique_ptr<Device> device) {
     std::lock_guard lock(impl_->devicesMutex);
     impl_->devices.push_back(std::move(device));
     return impl_->devices.back().get();
 }
 
-void Line::Impl::serve()
-{
+void Line::Impl::serve() {
     const LineWriter writer(pty.master, wake[0]);
     RequestScanner scanner;
     uint8_t buffer[256];
     while (true) {
         pollfd fds[2] = {{pty.master, POLLIN, 0}, {wake[0], POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             std::perror("pwsim: poll");
             return;
         }
-        if (fds[1].revents)
-            return;
+        if (fds[1].revents) return;
         const ssize_t n = read(pty.master, buffer, sizeof buffer);
         const auto arrived = std::chrono::system_clock::now();
-        if (n < 0 && (errno == EAGAIN || errno == EINTR))
-            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (n <= 0) {
             std::perror("pwsim: read");
             return;
@@ -235,8 +194,7 @@ void Line::Impl::serve()
 }
 
 void Line::Impl::onFrame(const RequestBytes &bytes, const LineWriter &writer,
-                         std::chrono::system_clock::time_point wallAt)
-{
+                         std::chrono::system_clock::time_point wallAt) {
     const uint32_t baud = lineSpeed(pty.master);
     const ReceivedFrame frame = describe(bytes, baud, wallAt);
     Answers answers = frame.crcOk ? dispatch(decodeRequest(bytes), baud) : Answers{};
@@ -251,26 +209,22 @@ void Line::Impl::onFrame(const RequestBytes &bytes, const LineWriter &writer,
     // byte would have arrived, and its bytes keep to a schedule counted from
     // there, so a late wake-up is caught up instead of added.
     const auto heard = pacing && baud ? frame.at + byteTimes(bytes.size(), baud) : LineWriter::Clock::now();
-    if (!writer.send(t.echo, 0))
-        return;
+    if (!writer.send(t.echo, 0)) return;
     if (t.stream.count() > 0) {
         const uint32_t streamBaud = baud ? baud : kFallbackBaud;
         writer.send(fillerBytes(t.stream.count() * streamBaud / 10'000), streamBaud);
         return;
     }
-    if (t.reply.empty())
-        return;
+    if (t.reply.empty()) return;
     const auto replyStart = heard + t.delay;
-    if (replyStart > LineWriter::Clock::now() && !writer.sleepUntil(replyStart))
-        return;
+    if (replyStart > LineWriter::Clock::now() && !writer.sleepUntil(replyStart)) return;
     writer.send(t.reply, pacing ? baud : 0, replyStart);
 }
 
 // Every device at the line's speed that the request names runs it; on a
 // broadcast only the first (lowest address) answers, as the devices are
 // built to keep out of each other's way.
-Answers Line::Impl::dispatch(const Request &request, uint32_t baud)
-{
+Answers Line::Impl::dispatch(const Request &request, uint32_t baud) {
     std::lock_guard lock(devicesMutex);
     std::vector<Device *> targets;
     for (const auto &d : devices)
@@ -281,12 +235,10 @@ Answers Line::Impl::dispatch(const Request &request, uint32_t baud)
 
     std::vector<Reply> replies;
     for (Device *d : targets)
-        if (auto reply = d->handle(request))
-            replies.push_back(std::move(*reply));
+        if (auto reply = d->handle(request)) replies.push_back(std::move(*reply));
 
     Answers answers;
-    if (!replies.empty())
-        answers.first = replies[0];
+    if (!replies.empty()) answers.first = replies[0];
     if (replies.size() > 1) {
         answers.second = replies[1];
         answers.collided = request.address != IO5309_BROADCAST;
@@ -294,15 +246,13 @@ Answers Line::Impl::dispatch(const Request &request, uint32_t baud)
     return answers;
 }
 
-std::vector<FaultSpec> Line::Impl::takeFaults(bool replying)
-{
+std::vector<FaultSpec> Line::Impl::takeFaults(bool replying) {
     std::lock_guard lock(faultsMutex);
     std::vector<FaultSpec> inForce;
     for (auto &fault : faults) {
         const bool usedUp = replying || isPerRequest(fault.kind);
         if (fault.skip > 0) {
-            if (usedUp)
-                --fault.skip;
+            if (usedUp) --fault.skip;
         } else if (usedUp) {
             inForce.push_back(fault);
             --fault.count;
@@ -317,20 +267,15 @@ std::vector<FaultSpec> Line::Impl::takeFaults(bool replying)
 // Filters watch the replies to their command: a device answered, so the
 // reply is counted, and the filter whose turn it is spoils it or changes
 // one of its data bytes (the device's own state stays as it was).
-void Line::Impl::applyFilters(uint8_t command, Answers &answers, std::vector<FaultSpec> &inForce)
-{
-    if (!answers.first)
-        return;
+void Line::Impl::applyFilters(uint8_t command, Answers &answers, std::vector<FaultSpec> &inForce) {
+    if (!answers.first) return;
     std::lock_guard lock(faultsMutex);
     for (auto &filter : filters) {
         const ReplyFilter &rule = filter.rule;
-        if (rule.command != command)
-            continue;
+        if (rule.command != command) continue;
         ++filter.seen;
-        if (rule.record != 0 && filter.seen != rule.record)
-            continue;
-        if (rule.fault)
-            inForce.push_back({*rule.fault, 1, rule.delayMs});
+        if (rule.record != 0 && filter.seen != rule.record) continue;
+        if (rule.fault) inForce.push_back({*rule.fault, 1, rule.delayMs});
         std::vector<uint8_t> &data = answers.first->data;
         if (rule.change != ByteChange::None && rule.byte < data.size())
             data[rule.byte] = rule.change == ByteChange::Xor ? data[rule.byte] ^ rule.value : rule.value;
@@ -338,8 +283,7 @@ void Line::Impl::applyFilters(uint8_t command, Answers &answers, std::vector<Fau
     std::erase_if(filters, [](const Filter &f) { return f.rule.record != 0 && f.seen >= f.rule.record; });
 }
 
-void Line::Impl::record(const ReceivedFrame &frame)
-{
+void Line::Impl::record(const ReceivedFrame &frame) {
     {
         std::lock_guard lock(journalMutex);
         journal.push_back(frame);

@@ -10,11 +10,9 @@ namespace devsim {
 
 // For a pseudo-terminal master the kernel answers with the slave's
 // settings, which is where the PC side sets its speed.
-uint32_t lineSpeed(int masterFd)
-{
+uint32_t lineSpeed(int masterFd) {
     termios2 settings{};
-    if (ioctl(masterFd, TCGETS2, &settings) != 0)
-        return 0;
+    if (ioctl(masterFd, TCGETS2, &settings) != 0) return 0;
     return settings.c_ospeed;
 }
 

@@ -28,27 +28,23 @@ vx7355 18 9600 hard=1 soft=1 serial=7355
 vx7351 80 9600 hard=1 soft=1 serial=7351
 )";
 
-std::optional<uint32_t> parseNumber(std::string_view text, int base)
-{
+std::optional<uint32_t> parseNumber(std::string_view text, int base) {
     if (text.starts_with("0x") || text.starts_with("0X")) {
         text.remove_prefix(2);
         base = 16;
     }
     uint32_t value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
     return value;
 }
 
-std::vector<std::string_view> splitWords(std::string_view line)
-{
+std::vector<std::string_view> splitWords(std::string_view line) {
     std::vector<std::string_view> words;
     size_t at = 0;
     while (true) {
         at = line.find_first_not_of(" \t\r", at);
-        if (at == std::string_view::npos)
-            return words;
+        if (at == std::string_view::npos) return words;
         const size_t end = std::min(line.find_first_of(" \t\r", at), line.size());
         words.push_back(line.substr(at, end - at));
         at = end;
@@ -67,8 +63,7 @@ const Key<TransducerConfig> kTransducerKeys[] = {
     {"model", 0xFF, [](TransducerConfig &c, uint32_t v) { c.model = static_cast<uint8_t>(v); }},
     {"version", 0xF, [](TransducerConfig &c, uint32_t v) { c.version = static_cast<uint8_t>(v); }},
     {"revision", 0xF, [](TransducerConfig &c, uint32_t v) { c.revision = static_cast<uint8_t>(v); }},
-    {"modification", 0xF,
-     [](TransducerConfig &c, uint32_t v) { c.modification = static_cast<uint8_t>(v); }},
+    {"modification", 0xF, [](TransducerConfig &c, uint32_t v) { c.modification = static_cast<uint8_t>(v); }},
     {"soft", 0xFF, [](TransducerConfig &c, uint32_t v) { c.soft = static_cast<uint8_t>(v); }},
     {"serial", 0xFFFF, [](TransducerConfig &c, uint32_t v) { c.serial = static_cast<uint16_t>(v); }},
     {"curve", 1, [](TransducerConfig &c, uint32_t v) { c.curve = v != 0; }},
@@ -76,17 +71,15 @@ const Key<TransducerConfig> kTransducerKeys[] = {
 };
 
 template <class Config, size_t N>
-std::optional<DeviceSettings> applyKeys(const Key<Config> (&keys)[N],
-                                        std::span<const std::string_view> words, std::string &error)
-{
+std::optional<DeviceSettings> applyKeys(const Key<Config> (&keys)[N], std::span<const std::string_view> words,
+                                        std::string &error) {
     Config config;
     for (std::string_view word : words) {
         const size_t eq = word.find('=');
         const std::string_view name = word.substr(0, eq);
         const Key<Config> *key = nullptr;
         for (const auto &candidate : keys)
-            if (candidate.name == name)
-                key = &candidate;
+            if (candidate.name == name) key = &candidate;
         if (eq == std::string_view::npos || !key) {
             error = "unknown setting '" + std::string(word) + "'";
             return std::nullopt;
@@ -108,32 +101,26 @@ const Key<ModuleConfig> kModuleKeys[] = {
 };
 
 template <uint16_t Type>
-std::optional<DeviceSettings> parseModule(std::span<const std::string_view> words, std::string &error)
-{
+std::optional<DeviceSettings> parseModule(std::span<const std::string_view> words, std::string &error) {
     auto settings = applyKeys(kModuleKeys, words, error);
-    if (settings)
-        std::get<ModuleConfig>(*settings).type = Type;
+    if (settings) std::get<ModuleConfig>(*settings).type = Type;
     return settings;
 }
 
 // clock=±seconds: a signed decimal number of seconds, within a day.
-std::optional<double> parseClockOffset(std::string_view text)
-{
+std::optional<double> parseClockOffset(std::string_view text) {
     bool negative = false;
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
         negative = text[0] == '-';
         text.remove_prefix(1);
     }
     double value = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                           std::chars_format::fixed);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value > 86400)
-        return std::nullopt;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value > 86400) return std::nullopt;
     return negative ? -value : value;
 }
 
-std::optional<DeviceSettings> parseTransducer(std::span<const std::string_view> words, std::string &error)
-{
+std::optional<DeviceSettings> parseTransducer(std::span<const std::string_view> words, std::string &error) {
     std::vector<std::string_view> keys;
     std::optional<double> clock;
     for (std::string_view word : words) {
@@ -148,8 +135,7 @@ std::optional<DeviceSettings> parseTransducer(std::span<const std::string_view> 
         }
     }
     auto settings = applyKeys(kTransducerKeys, std::span<const std::string_view>(keys), error);
-    if (settings && clock)
-        std::get<TransducerConfig>(*settings).clockOffset = *clock;
+    if (settings && clock) std::get<TransducerConfig>(*settings).clockOffset = *clock;
     return settings;
 }
 
@@ -160,21 +146,16 @@ struct Kind {
 };
 
 const Kind kKinds[] = {
-    {"transducer", parseTransducer},
-    {"vx7301", parseModule<0x7301>}, {"vx7302", parseModule<0x7302>},
-    {"vx7304", parseModule<0x7304>}, {"vx7307", parseModule<0x7307>},
-    {"vx7310", parseModule<0x7310>}, {"vx7311", parseModule<0x7311>},
-    {"vx7318", parseModule<0x7318>}, {"vx7320", parseModule<0x7320>},
-    {"vx7351", parseModule<0x7351>}, {"vx7354", parseModule<0x7354>},
-    {"vx7355", parseModule<0x7355>},
+    {"transducer", parseTransducer}, {"vx7301", parseModule<0x7301>}, {"vx7302", parseModule<0x7302>},
+    {"vx7304", parseModule<0x7304>}, {"vx7307", parseModule<0x7307>}, {"vx7310", parseModule<0x7310>},
+    {"vx7311", parseModule<0x7311>}, {"vx7318", parseModule<0x7318>}, {"vx7320", parseModule<0x7320>},
+    {"vx7351", parseModule<0x7351>}, {"vx7354", parseModule<0x7354>}, {"vx7355", parseModule<0x7355>},
 };
 
-std::optional<DeviceConfig> parseDeviceLine(std::span<const std::string_view> words, std::string &error)
-{
+std::optional<DeviceConfig> parseDeviceLine(std::span<const std::string_view> words, std::string &error) {
     const Kind *kind = nullptr;
     for (const auto &candidate : kKinds)
-        if (candidate.name == words[0])
-            kind = &candidate;
+        if (candidate.name == words[0]) kind = &candidate;
     if (!kind) {
         error = "unknown device kind '" + std::string(words[0]) + "'";
         return std::nullopt;
@@ -194,8 +175,7 @@ std::optional<DeviceConfig> parseDeviceLine(std::span<const std::string_view> wo
         return std::nullopt;
     }
     auto settings = kind->parse(words.subspan(3), error);
-    if (!settings)
-        return std::nullopt;
+    if (!settings) return std::nullopt;
     return DeviceConfig{static_cast<uint8_t>(*address), *baud, std::move(*settings)};
 }
 
@@ -206,11 +186,9 @@ struct Setting {
     std::string_view value;
 };
 
-Setting splitSetting(std::string_view word)
-{
+Setting splitSetting(std::string_view word) {
     const size_t eq = word.find('=');
-    if (eq == std::string_view::npos)
-        return {word, word, {}};
+    if (eq == std::string_view::npos) return {word, word, {}};
     return {word, word.substr(0, eq), word.substr(eq + 1)};
 }
 
@@ -218,8 +196,7 @@ constexpr uint32_t kMostReplies = 1'000'000;
 constexpr uint32_t kLongestDelayMs = 60'000;
 constexpr uint32_t kLastDataByte = 250;
 
-bool numberIn(const Setting &setting, uint32_t min, uint32_t max, uint32_t &out, std::string &error)
-{
+bool numberIn(const Setting &setting, uint32_t min, uint32_t max, uint32_t &out, std::string &error) {
     const auto value = parseNumber(setting.value, 10);
     if (!value || *value < min || *value > max) {
         error = "bad value in '" + std::string(setting.word) + "'";
@@ -229,24 +206,20 @@ bool numberIn(const Setting &setting, uint32_t min, uint32_t max, uint32_t &out,
     return true;
 }
 
-std::optional<Fault> namedFault(std::string_view name, std::string &error)
-{
+std::optional<Fault> namedFault(std::string_view name, std::string &error) {
     auto kind = faultNamed(name);
-    if (!kind)
-        error = "unknown fault '" + std::string(name) + "'";
+    if (!kind) error = "unknown fault '" + std::string(name) + "'";
     return kind;
 }
 
 //   fault KIND [count=N] [skip=K] [delay=MS]
-std::optional<FaultSpec> parseFaultLine(std::span<const std::string_view> words, std::string &error)
-{
+std::optional<FaultSpec> parseFaultLine(std::span<const std::string_view> words, std::string &error) {
     if (words.empty()) {
         error = "expected: fault KIND [count=N] [skip=K] [delay=MS]";
         return std::nullopt;
     }
     const auto kind = namedFault(words[0], error);
-    if (!kind)
-        return std::nullopt;
+    if (!kind) return std::nullopt;
     FaultSpec fault{*kind};
     for (std::string_view word : words.subspan(1)) {
         const Setting setting = splitSetting(word);
@@ -258,8 +231,7 @@ std::optional<FaultSpec> parseFaultLine(std::span<const std::string_view> words,
         else if (setting.name == "delay" && numberIn(setting, 0, kLongestDelayMs, n, error))
             fault.delayMs = static_cast<int>(n);
         else {
-            if (error.empty())
-                error = "unknown setting '" + std::string(word) + "'";
+            if (error.empty()) error = "unknown setting '" + std::string(word) + "'";
             return std::nullopt;
         }
     }
@@ -267,8 +239,7 @@ std::optional<FaultSpec> parseFaultLine(std::span<const std::string_view> words,
 }
 
 //   reply COMMAND [record=K] [fault=KIND] [delay=MS] [byte=I xor=V | byte=I set=V]
-std::optional<ReplyFilter> parseReplyLine(std::span<const std::string_view> words, std::string &error)
-{
+std::optional<ReplyFilter> parseReplyLine(std::span<const std::string_view> words, std::string &error) {
     const auto command = words.empty() ? std::nullopt : parseNumber(words[0], 10);
     if (!command || *command > 0xFF) {
         error = "expected: reply COMMAND (0 to 255) [record=K] [fault=KIND] [delay=MS] [byte=I xor=V|set=V]";
@@ -282,8 +253,7 @@ std::optional<ReplyFilter> parseReplyLine(std::span<const std::string_view> word
         uint32_t n = 0;
         if (setting.name == "fault") {
             filter.fault = namedFault(setting.value, error);
-            if (!filter.fault)
-                return std::nullopt;
+            if (!filter.fault) return std::nullopt;
             continue;
         }
         const bool change = setting.name == "xor" || setting.name == "set";
@@ -302,8 +272,7 @@ std::optional<ReplyFilter> parseReplyLine(std::span<const std::string_view> word
             filter.change = setting.name == "xor" ? ByteChange::Xor : ByteChange::Set;
             filter.value = static_cast<uint8_t>(n);
         } else {
-            if (error.empty())
-                error = "unknown setting '" + std::string(word) + "'";
+            if (error.empty()) error = "unknown setting '" + std::string(word) + "'";
             return std::nullopt;
         }
     }
@@ -320,8 +289,7 @@ std::optional<ReplyFilter> parseReplyLine(std::span<const std::string_view> word
 
 }  // namespace
 
-std::optional<LineProfile> parseProfile(std::string_view text, std::string *error)
-{
+std::optional<LineProfile> parseProfile(std::string_view text, std::string *error) {
     LineProfile profile;
     int lineNumber = 0;
     while (!text.empty()) {
@@ -332,52 +300,41 @@ std::optional<LineProfile> parseProfile(std::string_view text, std::string *erro
 
         line = line.substr(0, line.find('#'));
         const auto words = splitWords(line);
-        if (words.empty())
-            continue;
+        if (words.empty()) continue;
         std::string why;
         bool ok = false;
         if (words[0] == "fault") {
             auto fault = parseFaultLine(std::span(words).subspan(1), why);
-            if ((ok = fault.has_value()))
-                profile.faults.push_back(*fault);
+            if ((ok = fault.has_value())) profile.faults.push_back(*fault);
         } else if (words[0] == "reply") {
             auto filter = parseReplyLine(std::span(words).subspan(1), why);
-            if ((ok = filter.has_value()))
-                profile.filters.push_back(*filter);
+            if ((ok = filter.has_value())) profile.filters.push_back(*filter);
         } else {
             auto device = parseDeviceLine(words, why);
-            if ((ok = device.has_value()))
-                profile.devices.push_back(std::move(*device));
+            if ((ok = device.has_value())) profile.devices.push_back(std::move(*device));
         }
         if (!ok) {
-            if (error)
-                *error = "line " + std::to_string(lineNumber) + ": " + why;
+            if (error) *error = "line " + std::to_string(lineNumber) + ": " + why;
             return std::nullopt;
         }
     }
     return profile;
 }
 
-std::optional<LineProfile> loadProfile(const std::string &path, std::string *error)
-{
+std::optional<LineProfile> loadProfile(const std::string &path, std::string *error) {
     std::ifstream file(path);
     if (!file) {
-        if (error)
-            *error = "cannot open " + path;
+        if (error) *error = "cannot open " + path;
         return std::nullopt;
     }
     std::ostringstream text;
     text << file.rdbuf();
     std::string why;
     auto profile = parseProfile(text.str(), &why);
-    if (!profile && error)
-        *error = path + ": " + why;
+    if (!profile && error) *error = path + ": " + why;
     return profile;
 }
 
-LineProfile demoProfile()
-{
-    return *parseProfile(kDemoProfile);
-}
+LineProfile demoProfile() { return *parseProfile(kDemoProfile); }
 
 }  // namespace devsim

@@ -22,19 +22,15 @@ constexpr double kOutageSeconds = 2 * 3600 + 17 * 60 + 5;
 // last Sunday of October, 3:00.
 constexpr std::array<uint8_t, 6> kFactorySeasons = {3, 5, 2, 10, 5, 3};
 
-bool startsWithClearCode(const ParameterBlock &params)
-{
+bool startsWithClearCode(const ParameterBlock &params) {
     return params[0] == IO5309_PWCLEAR_0 && params[1] == IO5309_PWCLEAR_1;
 }
 
-bool isClearCode(const ParameterBlock &params)
-{
-    return startsWithClearCode(params) && params[2] == IO5309_PWCLEAR_2 &&
-           params[3] == IO5309_PWCLEAR_3;
+bool isClearCode(const ParameterBlock &params) {
+    return startsWithClearCode(params) && params[2] == IO5309_PWCLEAR_2 && params[3] == IO5309_PWCLEAR_3;
 }
 
-Reply clockReply(double secondsSince2000)
-{
+Reply clockReply(double secondsSince2000) {
     const SensorTimeBytes time = sensorTimeOf(secondsSince2000);
     Reply reply;
     reply.data.assign(time.begin(), time.end());
@@ -45,11 +41,7 @@ Reply clockReply(double secondsSince2000)
 }  // namespace
 
 Transducer::Transducer(uint8_t address, uint32_t baud, const TransducerConfig &identity)
-    : Device(address, baud),
-      identity_(identity),
-      measurement_(identity),
-      poweredOn_(std::chrono::steady_clock::now())
-{
+    : Device(address, baud), identity_(identity), measurement_(identity), poweredOn_(std::chrono::steady_clock::now()) {
     clockAtPowerOn_ = localSecondsSince2000Now() + identity.clockOffset;
     powerOnStamp_ = clockAtPowerOn_;
     powerOffStamp_ = clockAtPowerOn_ - kOutageSeconds;
@@ -91,8 +83,7 @@ Transducer::Transducer(uint8_t address, uint32_t baud, const TransducerConfig &i
     on(IO5309_CMD_GET_SEASON, [this](const Request &) { return Reply{0, {season_.begin(), season_.end()}}; });
 }
 
-std::vector<uint8_t> Transducer::identityBytes() const
-{
+std::vector<uint8_t> Transducer::identityBytes() const {
     const TransducerConfig &id = identity_;
     return {
         static_cast<uint8_t>(IO5309_TRANSDUCER_TYPE >> 8),  // type code goes high byte first
@@ -108,27 +99,23 @@ std::vector<uint8_t> Transducer::identityBytes() const
     };
 }
 
-void Transducer::advance(double seconds)
-{
+void Transducer::advance(double seconds) {
     std::lock_guard lock(mutex_);
     skew_ += seconds;
 }
 
-std::optional<Reply> Transducer::handle(const Request &request)
-{
+std::optional<Reply> Transducer::handle(const Request &request) {
     std::lock_guard lock(mutex_);
     catchUp();
     return Device::handle(request);
 }
 
-double Transducer::secondsSincePowerOn() const
-{
+double Transducer::secondsSincePowerOn() const {
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - poweredOn_;
     return elapsed.count() + skew_;
 }
 
-double Transducer::deviceSeconds() const
-{
+double Transducer::deviceSeconds() const {
     // The device counts its clock in a 32-bit register of seconds since
     // 2000: a time set beyond 2136 wraps, as it would in the device.
     constexpr double kRegister = 4294967296.0;
@@ -136,8 +123,7 @@ double Transducer::deviceSeconds() const
     return seconds < 0 ? seconds + kRegister : seconds;
 }
 
-void Transducer::catchUp()
-{
+void Transducer::catchUp() {
     const double now = secondsSincePowerOn();
     for (size_t i = 0; i < outputOffAt_.size(); ++i)
         if ((outputsOn_ >> i & 1) && outputOffAt_[i] >= 0 && now >= outputOffAt_[i])
@@ -149,19 +135,15 @@ void Transducer::catchUp()
 }
 
 // The device switches at once and answers nothing; an unknown code is ignored.
-std::optional<Reply> Transducer::setSpeed(const Request &request)
-{
-    if (const auto baud = baudOfSpeedCode(request.params[0]))
-        setBaud(*baud);
+std::optional<Reply> Transducer::setSpeed(const Request &request) {
+    if (const auto baud = baudOfSpeedCode(request.params[0])) setBaud(*baud);
     return std::nullopt;
 }
 
 // Bytes 0-7 a clock form sets the clock; an invalid one is ignored. The
 // first two bytes of the password-clear code make it an inside-data read.
-std::optional<Reply> Transducer::setTimeOrReadInside(const Request &request)
-{
-    if (startsWithClearCode(request.params))
-        return readInsideData(request);
+std::optional<Reply> Transducer::setTimeOrReadInside(const Request &request) {
+    if (startsWithClearCode(request.params)) return readInsideData(request);
     if (const auto seconds = secondsOfSensorTime(request.params.data())) {
         clockAtPowerOn_ = *seconds - secondsSincePowerOn();
         scheduleAutomaticFixing();
@@ -171,30 +153,30 @@ std::optional<Reply> Transducer::setTimeOrReadInside(const Request &request)
 
 // Byte 0 chooses the time read; the whole password-clear code, behind the
 // access opening, clears both passwords instead.
-std::optional<Reply> Transducer::readTimeOrClearPasswords(const Request &request)
-{
+std::optional<Reply> Transducer::readTimeOrClearPasswords(const Request &request) {
     if (isClearCode(request.params)) {
-        if (takeAccess())
-            statusPassword_ = dropPassword_ = 0;
+        if (takeAccess()) statusPassword_ = dropPassword_ = 0;
         return std::nullopt;
     }
     switch (request.params[0]) {
-    case kCurrentTime: return clockReply(deviceSeconds());
-    case kPowerOnTime: return clockReply(powerOnStamp_);
-    case kPowerOffTime: return clockReply(powerOffStamp_);
-    default: return std::nullopt;
+        case kCurrentTime:
+            return clockReply(deviceSeconds());
+        case kPowerOnTime:
+            return clockReply(powerOnStamp_);
+        case kPowerOffTime:
+            return clockReply(powerOffStamp_);
+        default:
+            return std::nullopt;
     }
 }
 
 // Month 0 (no switching) to 12, week 1 to 5 (5 = the last), hour 0 to 23.
-std::optional<Reply> Transducer::setSeason(const Request &request)
-{
+std::optional<Reply> Transducer::setSeason(const Request &request) {
     const auto valid = [&](size_t at) {
         const uint8_t month = request.params[at], week = request.params[at + 1], hour = request.params[at + 2];
         return month <= 12 && (month == 0 || (week >= 1 && week <= 5)) && hour <= 23;
     };
-    if (valid(0) && valid(3))
-        std::copy_n(request.params.begin(), season_.size(), season_.begin());
+    if (valid(0) && valid(3)) std::copy_n(request.params.begin(), season_.size(), season_.begin());
     return std::nullopt;
 }
 

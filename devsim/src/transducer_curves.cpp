@@ -15,12 +15,12 @@ constexpr uint8_t kFirstCurveModel = 0x17;
 constexpr uint8_t kModel18 = 0x18;
 
 constexpr uint32_t kCurveMemory = 0x80000;
-constexpr uint32_t kSampleBytes = 12;       // six i16
+constexpr uint32_t kSampleBytes = 12;  // six i16
 constexpr uint32_t kSamplesPerBlock = 20;
-constexpr double kSampleRate = 1600;        // 32 samples a period at 50 Hz
+constexpr double kSampleRate = 1600;  // 32 samples a period at 50 Hz
 constexpr double kHertz = 50;
 
-constexpr uint8_t kStateStopped = 0x80;     // sensor state byte 1
+constexpr uint8_t kStateStopped = 0x80;  // sensor state byte 1
 constexpr uint8_t kStateReadByOther = 0x40;
 
 // The "-17" from software version 10 stores some voltage A codes of a
@@ -30,22 +30,14 @@ constexpr uint8_t kGlitchSoft = 10;
 constexpr uint32_t kGlitchEvery = 250;
 constexpr uint32_t kGlitchFromEnd = 30;
 
-bool validBufferCount(uint8_t count)
-{
-    return count == 1 || count == 2 || count == 4 || count == 8;
-}
+bool validBufferCount(uint8_t count) { return count == 1 || count == 2 || count == 4 || count == 8; }
 
-int16_t clampI16(double value)
-{
-    return static_cast<int16_t>(std::lround(std::clamp(value, -32768.0, 32767.0)));
-}
+int16_t clampI16(double value) { return static_cast<int16_t>(std::lround(std::clamp(value, -32768.0, 32767.0))); }
 
 }  // namespace
 
-void Transducer::initialiseCurves()
-{
-    if (identity_.model < kFirstCurveModel)
-        return;
+void Transducer::initialiseCurves() {
+    if (identity_.model < kFirstCurveModel) return;
     // Four buffers. On the "-17" buffers 0 and 1 hold the curves of two
     // emergencies and buffer 2 is being written; the "-18" has had four
     // emergencies, so every buffer is frozen and the recording has stopped.
@@ -71,8 +63,7 @@ void Transducer::initialiseCurves()
     onWrite(IO5309_CMD_SET_CURVE_BUFFERS, [this](const Request &r) { return setCurveBuffers(r); });
     on(IO5309_CMD_READ_CURVE, [this](const Request &r) { return readCurveBlock(r); });
     on(IO5309_CMD_RESTORE_CURVE, [this](const Request &) -> std::optional<Reply> {
-        if (resumeIgnored_)
-            return std::nullopt;
+        if (resumeIgnored_) return std::nullopt;
         stoppedBuffers_ = 0;
         recordingStopped_ = false;
         return std::nullopt;
@@ -82,36 +73,27 @@ void Transducer::initialiseCurves()
         stopMask_ = {r.params[0], r.params[1]};
         return std::nullopt;
     });
-    on(IO5309_CMD_GET_STOP_MASK, [this](const Request &) {
-        return Reply{0, {stopMask_.begin(), stopMask_.end()}};
-    });
+    on(IO5309_CMD_GET_STOP_MASK, [this](const Request &) { return Reply{0, {stopMask_.begin(), stopMask_.end()}}; });
 }
 
-uint32_t Transducer::samplesPerBuffer() const
-{
-    return kCurveMemory / curveBuffers_ / kSampleBytes;
-}
+uint32_t Transducer::samplesPerBuffer() const { return kCurveMemory / curveBuffers_ / kSampleBytes; }
 
-bool Transducer::allBuffersFrozen() const
-{
+bool Transducer::allBuffersFrozen() const {
     const uint32_t all = (1u << curveBuffers_) - 1;
     return (stoppedBuffers_ & all) == all;
 }
 
-void Transducer::setCurveReadByOther(bool on)
-{
+void Transducer::setCurveReadByOther(bool on) {
     std::lock_guard lock(mutex_);
     curveReadByOther_ = on;
 }
 
-void Transducer::ignoreCurveResume(bool on)
-{
+void Transducer::ignoreCurveResume(bool on) {
     std::lock_guard lock(mutex_);
     resumeIgnored_ = on;
 }
 
-void Transducer::setFrozenBuffers(uint8_t buffers)
-{
+void Transducer::setFrozenBuffers(uint8_t buffers) {
     std::lock_guard lock(mutex_);
     stoppedBuffers_ = static_cast<uint8_t>(buffers & ((1u << curveBuffers_) - 1));
     recordingStopped_ = allBuffersFrozen();
@@ -119,12 +101,10 @@ void Transducer::setFrozenBuffers(uint8_t buffers)
 
 // Byte 0 the number of buffers (1, 2, 4 or 8), bytes 1-2 the records kept
 // after a stop, at most what one buffer holds. The buffers start afresh.
-std::optional<Reply> Transducer::setCurveBuffers(const Request &request)
-{
+std::optional<Reply> Transducer::setCurveBuffers(const Request &request) {
     const uint8_t count = request.params[0];
     const uint16_t after = paramWord(request.params, 1);
-    if (!validBufferCount(count) || after == 0 || after > kCurveMemory / count / kSampleBytes)
-        return std::nullopt;
+    if (!validBufferCount(count) || after == 0 || after > kCurveMemory / count / kSampleBytes) return std::nullopt;
     curveBuffers_ = count;
     recordsAfterStop_ = after;
     writingBuffer_ = 0;
@@ -136,14 +116,11 @@ std::optional<Reply> Transducer::setCurveBuffers(const Request &request)
 // Bytes 0-1 the block (from 1), byte 2 set on the first request of a read
 // of the buffer being written (the device takes a snapshot), byte 3 the
 // buffer.
-std::optional<Reply> Transducer::readCurveBlock(const Request &request)
-{
+std::optional<Reply> Transducer::readCurveBlock(const Request &request) {
     const uint16_t block = paramWord(request.params, 0);
     const uint8_t buffer = request.params[3];
-    if (buffer >= curveBuffers_ || block == 0 || block * kSamplesPerBlock > samplesPerBuffer())
-        return std::nullopt;
-    if (request.params[2] && buffer == writingBuffer_)
-        curveSnapshot_ = secondsSincePowerOn();
+    if (buffer >= curveBuffers_ || block == 0 || block * kSamplesPerBlock > samplesPerBuffer()) return std::nullopt;
+    if (request.params[2] && buffer == writingBuffer_) curveSnapshot_ = secondsSincePowerOn();
     return Reply{0, curveBlock(buffer, block)};
 }
 
@@ -155,8 +132,7 @@ std::optional<Reply> Transducer::readCurveBlock(const Request &request)
 // frozen buffer holds a short circuit on phase A from the moment it
 // stopped, the records kept after a stop before its end: the current
 // three times up, the voltage down to 60 %.
-std::vector<uint8_t> Transducer::curveBlock(uint8_t buffer, uint16_t block) const
-{
+std::vector<uint8_t> Transducer::curveBlock(uint8_t buffer, uint16_t block) const {
     const bool frozen = stoppedBuffers_ >> buffer & 1;
     const double end = frozen ? 3600.0 * (buffer + 1) : curveSnapshot_;  // time of the newest sample
     const bool model18 = identity_.model == kModel18;
@@ -177,7 +153,8 @@ std::vector<uint8_t> Transducer::curveBlock(uint8_t buffer, uint16_t block) cons
             const double angle = 2 * M_PI * kHertz * t - phase * 2 * M_PI / 3;
             const double lag = std::atan2(rms.reactive, std::max<int>(rms.active, 1));
             double u = rms.voltage / 10.0 * std::sqrt(2) * (std::sin(angle) + 0.03 * std::sin(5 * angle));
-            double i = rms.current / 1000.0 * std::sqrt(2) * (std::sin(angle - lag) + 0.05 * std::sin(3 * (angle - lag)));
+            double i =
+                rms.current / 1000.0 * std::sqrt(2) * (std::sin(angle - lag) + 0.05 * std::sin(3 * (angle - lag)));
             if (frozen && phase == 0 && s >= faultFrom) {
                 u *= 0.6;
                 i *= 3;
@@ -197,10 +174,9 @@ std::vector<uint8_t> Transducer::curveBlock(uint8_t buffer, uint16_t block) cons
 // Byte 1: bit 7 the recording has stopped, bit 6 another controller reads
 // (only when a test says so). Bytes 2-4: the buffer being written, 0, the
 // stopped buffers.
-std::optional<Reply> Transducer::sensorState() const
-{
-    const uint8_t state = static_cast<uint8_t>((recordingStopped_ ? kStateStopped : 0) |
-                                               (curveReadByOther_ ? kStateReadByOther : 0));
+std::optional<Reply> Transducer::sensorState() const {
+    const uint8_t state =
+        static_cast<uint8_t>((recordingStopped_ ? kStateStopped : 0) | (curveReadByOther_ ? kStateReadByOther : 0));
     return Reply{0, {0, state, writingBuffer_, 0, stoppedBuffers_}};
 }
 

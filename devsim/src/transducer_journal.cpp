@@ -9,8 +9,7 @@ namespace {
 constexpr uint16_t kWrappedBit = 0x8000;
 constexpr uint8_t kErased = 0xFF;
 
-void putU16(std::vector<uint8_t> &out, uint16_t value)
-{
+void putU16(std::vector<uint8_t> &out, uint16_t value) {
     out.push_back(static_cast<uint8_t>(value));
     out.push_back(static_cast<uint8_t>(value >> 8));
 }
@@ -18,21 +17,15 @@ void putU16(std::vector<uint8_t> &out, uint16_t value)
 }  // namespace
 
 TransducerJournal::TransducerJournal(uint8_t recordSize, uint16_t capacity, ClearLevel clearLevel)
-    : recordSize_(recordSize), capacity_(capacity), clearLevel_(clearLevel)
-{
-}
+    : recordSize_(recordSize), capacity_(capacity), clearLevel_(clearLevel) {}
 
-TransducerJournal::Record TransducerJournal::at(size_t index) const
-{
-    if (index < records_.size())
-        return records_[index];
+TransducerJournal::Record TransducerJournal::at(size_t index) const {
+    if (index < records_.size()) return records_[index];
     return Record(recordSize_, kErased);
 }
 
-void TransducerJournal::append(const Record &record, double stamp)
-{
-    if (capacity_ == 0)
-        return;
+void TransducerJournal::append(const Record &record, double stamp) {
+    if (capacity_ == 0) return;
     Record sized = record;
     sized.resize(recordSize_, 0);
     records_.push_front(std::move(sized));
@@ -44,24 +37,20 @@ void TransducerJournal::append(const Record &record, double stamp)
     stamp_ = stamp;
 }
 
-void TransducerJournal::clear(double stamp, size_t keep)
-{
-    if (records_.size() > keep)
-        records_.resize(keep);
+void TransducerJournal::clear(double stamp, size_t keep) {
+    if (records_.size() > keep) records_.resize(keep);
     writtenSinceClear_ = static_cast<uint32_t>(records_.size());
     wrapped_ = false;
     stamp_ = stamp;
 }
 
-void TransducerJournal::reformat(uint8_t recordSize, uint16_t capacity, double stamp)
-{
+void TransducerJournal::reformat(uint8_t recordSize, uint16_t capacity, double stamp) {
     recordSize_ = recordSize;
     capacity_ = capacity;
     clear(stamp);
 }
 
-std::vector<uint8_t> TransducerJournal::information() const
-{
+std::vector<uint8_t> TransducerJournal::information() const {
     std::vector<uint8_t> info;
     const uint32_t count = wrapped_ ? writtenSinceClear_ % capacity_ : records_.size();
     putU16(info, static_cast<uint16_t>(count));
@@ -74,8 +63,7 @@ std::vector<uint8_t> TransducerJournal::information() const
     return info;
 }
 
-std::vector<uint8_t> TransducerJournal::read(size_t first, size_t count) const
-{
+std::vector<uint8_t> TransducerJournal::read(size_t first, size_t count) const {
     std::vector<uint8_t> out;
     for (size_t i = first; i < first + count; ++i) {
         const Record record = at(i);

@@ -21,15 +21,15 @@ constexpr uint8_t kDaily = 9, kMonthly = 10, kYearly = 11, kYearlySum = 12;
 constexpr uint8_t kPowerLimit = 13, kPowerOnOff = 14, kTimeCorrection = 15;
 
 constexpr double kDay = 86400;
-constexpr int kSliceDaysKept = 2;   // the demo holds two days of slices
+constexpr int kSliceDaysKept = 2;  // the demo holds two days of slices
 constexpr uint32_t kTimeSliceMemory = 0x10000;
 constexpr uint16_t kCapacityLimit = 0x7FFF;
 
 // Flash-access operations of the device's own log.
 constexpr uint8_t kOpSetTime = 1, kOpSetAddress = 4, kOpSetpoints = 6, kOpTariffZones = 7;
 constexpr uint8_t kOpStatusPassword = 11;
-constexpr uint8_t kOpClearedBase = 15;   // + journal code: that journal was cleared
-constexpr uint8_t kOpWrittenBase = 31;   // + journal code: that journal was written
+constexpr uint8_t kOpClearedBase = 15;  // + journal code: that journal was cleared
+constexpr uint8_t kOpWrittenBase = 31;  // + journal code: that journal was written
 
 // Time-slice status: bit 1 the device had just been switched on, bit 0 a
 // telesignal input changed during the slice.
@@ -40,62 +40,52 @@ constexpr uint8_t kSliceTc = 0x01;
 // for each of the 12 tariffs.
 constexpr size_t kTariffBlocks = 12;
 
-void putU16(JournalRecord &out, uint16_t value)
-{
+void putU16(JournalRecord &out, uint16_t value) {
     out.push_back(static_cast<uint8_t>(value));
     out.push_back(static_cast<uint8_t>(value >> 8));
 }
 
-void putU24(JournalRecord &out, uint32_t value)
-{
+void putU24(JournalRecord &out, uint32_t value) {
     putU16(out, static_cast<uint16_t>(value));
     out.push_back(static_cast<uint8_t>(value >> 16));
 }
 
-void putU32(JournalRecord &out, uint32_t value)
-{
+void putU32(JournalRecord &out, uint32_t value) {
     putU16(out, static_cast<uint16_t>(value));
     putU16(out, static_cast<uint16_t>(value >> 16));
 }
 
-void putTime(JournalRecord &out, double secondsSince2000)
-{
+void putTime(JournalRecord &out, double secondsSince2000) {
     const SensorTimeBytes time = sensorTimeOf(secondsSince2000);
     out.insert(out.end(), time.begin(), time.end());
 }
 
 // Year - 2000, month, day (and hour, minute when asked).
-void putDate(JournalRecord &out, double secondsSince2000, size_t fields = 3)
-{
+void putDate(JournalRecord &out, double secondsSince2000, size_t fields = 3) {
     const SensorTimeBytes time = sensorTimeOf(secondsSince2000);
     out.insert(out.end(), time.begin(), time.begin() + static_cast<long>(fields));
 }
 
 // More load by day than by night: 0.5 at 3:00 up to 1.3 at 15:00.
-double loadShape(double secondsSince2000)
-{
+double loadShape(double secondsSince2000) {
     const double hour = std::fmod(secondsSince2000, kDay) / 3600;
     return 0.9 - 0.4 * std::cos((hour - 3) / 24 * 2 * M_PI);
 }
 
 // How the energy of a day is shared among `tariffs` tariffs: tariff 1 the
 // day, the others the night and the peaks.
-double tariffShare(size_t tariff, size_t tariffs)
-{
-    if (tariffs <= 1)
-        return 1;
+double tariffShare(size_t tariff, size_t tariffs) {
+    if (tariffs <= 1) return 1;
     return tariff == 1 ? 0.7 : 0.3 / static_cast<double>(tariffs - 1);
 }
 
 }  // namespace
 
-void Transducer::initialiseJournals()
-{
+void Transducer::initialiseJournals() {
     using J = TransducerJournal;
     const double now = deviceSeconds();
     timeSliceConfig_ = {3, 15, 0};  // four values every 15 minutes
-    const uint8_t energySize =
-        identity_.soft >= 10 ? static_cast<uint8_t>(3 + 16 * kTariffBlocks) : 20;
+    const uint8_t energySize = identity_.soft >= 10 ? static_cast<uint8_t>(3 + 16 * kTariffBlocks) : 20;
     const uint8_t sliceSize = timeSliceRecordSize();
     journals_[kTimeSlices] =
         J(sliceSize, static_cast<uint16_t>(std::min<uint32_t>(kTimeSliceMemory / sliceSize, kCapacityLimit)),
@@ -109,8 +99,8 @@ void Transducer::initialiseJournals()
     journals_[kPowerLimit] = J(16, 100, J::Freely);
     journals_[kPowerOnOff] = J(18, 100, J::NoClear);
     journals_[kTimeCorrection] = J(18, 100, J::NoClear);
-    for (uint8_t code : {kTimeSlices, kEmergencies, kFlashAccess, kDaily, kMonthly, kYearly,
-                         kYearlySum, kPowerLimit, kPowerOnOff, kTimeCorrection})
+    for (uint8_t code : {kTimeSlices, kEmergencies, kFlashAccess, kDaily, kMonthly, kYearly, kYearlySum, kPowerLimit,
+                         kPowerOnOff, kTimeCorrection})
         journals_[code].clear(now);  // empty since now
     fillTimeSlices(now);
     fillEventJournals(now);
@@ -129,17 +119,14 @@ void Transducer::initialiseJournals()
 // 2000), a 24-bit value per value and a status byte. Before: 16-bit values
 // with the status in the top bits of the first, behind the time from
 // version 4 on.
-uint8_t Transducer::timeSliceRecordSize() const
-{
+uint8_t Transducer::timeSliceRecordSize() const {
     static constexpr uint8_t kValues[] = {0, 1, 2, 4};
     const uint8_t values = kValues[std::min<uint8_t>(timeSliceConfig_[0], 3)];
-    if (identity_.model == kModel18 || identity_.soft > 9)
-        return static_cast<uint8_t>(4 + 3 * values + 1);
+    if (identity_.model == kModel18 || identity_.soft > 9) return static_cast<uint8_t>(4 + 3 * values + 1);
     return static_cast<uint8_t>((identity_.soft >= 4 ? 4 : 0) + 2 * values);
 }
 
-TransducerJournal::Record Transducer::timeSlice(double end, uint8_t status) const
-{
+TransducerJournal::Record Transducer::timeSlice(double end, uint8_t status) const {
     static constexpr size_t kValues[] = {0, 1, 2, 4};
     const size_t values = kValues[std::min<uint8_t>(timeSliceConfig_[0], 3)];
     const double minutes = timeSliceConfig_[1] | timeSliceConfig_[2] << 8;
@@ -153,12 +140,10 @@ TransducerJournal::Record Transducer::timeSlice(double end, uint8_t status) cons
         record.push_back(status);
         return record;
     }
-    if (identity_.soft >= 4)
-        putU32(record, static_cast<uint32_t>(end));
+    if (identity_.soft >= 4) putU32(record, static_cast<uint32_t>(end));
     for (size_t i = 0; i < values; ++i) {
         uint16_t code = static_cast<uint16_t>(std::min(perHour[i] * shape, 16383.0));
-        if (i == 0)
-            code |= static_cast<uint16_t>((status & kSliceOn ? 0x8000 : 0) | (status & kSliceTc ? 0x4000 : 0));
+        if (i == 0) code |= static_cast<uint16_t>((status & kSliceOn ? 0x8000 : 0) | (status & kSliceTc ? 0x4000 : 0));
         putU16(record, code);
     }
     return record;
@@ -166,11 +151,9 @@ TransducerJournal::Record Transducer::timeSlice(double end, uint8_t status) cons
 
 // Two days of slices up to the last full period; none while the device
 // was off, and the first one after it marks the power-on.
-void Transducer::fillTimeSlices(double now)
-{
+void Transducer::fillTimeSlices(double now) {
     const double period = (timeSliceConfig_[1] | timeSliceConfig_[2] << 8) * 60.0;
-    if (period <= 0)
-        return;
+    if (period <= 0) return;
     const double last = std::floor(now / period) * period;
     bool afterOutage = false;
     for (double end = last - kSliceDaysKept * kDay; end <= last; end += period) {
@@ -185,8 +168,7 @@ void Transducer::fillTimeSlices(double now)
     }
 }
 
-void Transducer::fillEventJournals(double now)
-{
+void Transducer::fillEventJournals(double now) {
     const bool model18 = identity_.model == kModel18;
     const uint16_t hertz = measurement_.frequencyCode(0);
     struct Emergency {
@@ -271,8 +253,7 @@ void Transducer::fillEventJournals(double now)
 
 // Daily energies of the last 30 days, monthly of the last 12 months, yearly
 // of the last 3 years, and the yearly sums; split by tariff.
-void Transducer::fillEnergyJournals(double now)
-{
+void Transducer::fillEnergyJournals(double now) {
     const size_t tariffs = std::clamp<size_t>(config_[5], 1, kTariffBlocks);
     const auto perHour = measurement_.energyPerHour();
     const auto append = [&](uint8_t code, double at, double hours, double sumFactor) {
@@ -282,7 +263,9 @@ void Transducer::fillEnergyJournals(double now)
         if (blocks) {
             for (size_t t = 1; t <= kTariffBlocks; ++t)
                 for (double rate : perHour)
-                    putU32(record, t <= tariffs ? static_cast<uint32_t>(rate * hours * sumFactor * tariffShare(t, tariffs)) : 0);
+                    putU32(record, t <= tariffs
+                                       ? static_cast<uint32_t>(rate * hours * sumFactor * tariffShare(t, tariffs))
+                                       : 0);
             journals_[code].append(record, at);
             return;
         }
@@ -295,8 +278,7 @@ void Transducer::fillEnergyJournals(double now)
         }
     };
     const double today = std::floor(now / kDay) * kDay;
-    for (int day = 30; day >= 1; --day)
-        append(kDaily, today - day * kDay, 24 * (0.9 + 0.02 * (day % 7)), 1);
+    for (int day = 30; day >= 1; --day) append(kDaily, today - day * kDay, 24 * (0.9 + 0.02 * (day % 7)), 1);
     const SensorTimeBytes date = sensorTimeOf(now);
     const auto firstOfMonth = [&](int monthsSince2000) {
         const uint8_t year = static_cast<uint8_t>(monthsSince2000 / 12);
@@ -305,8 +287,7 @@ void Transducer::fillEnergyJournals(double now)
         return secondsOfSensorTime(time.data()).value_or(now);
     };
     const int thisMonth = date[0] * 12 + date[1] - 1;
-    for (int month = 12; month >= 1; --month)
-        append(kMonthly, firstOfMonth(thisMonth - month), 24 * 30.4, 1);
+    for (int month = 12; month >= 1; --month) append(kMonthly, firstOfMonth(thisMonth - month), 24 * 30.4, 1);
     for (int year = 3; year >= 1; --year) {
         const double first = firstOfMonth((date[0] - year) * 12);
         append(kYearly, first, 24 * 365, 1);
@@ -314,75 +295,61 @@ void Transducer::fillEnergyJournals(double now)
     }
 }
 
-TransducerJournal Transducer::journal(uint8_t code) const
-{
+TransducerJournal Transducer::journal(uint8_t code) const {
     std::lock_guard lock(mutex_);
     const auto found = journals_.find(code);
     return found == journals_.end() ? TransducerJournal{} : found->second;
 }
 
-void Transducer::setJournal(uint8_t code, const TransducerJournal &journal)
-{
+void Transducer::setJournal(uint8_t code, const TransducerJournal &journal) {
     std::lock_guard lock(mutex_);
     journals_[code] = journal;
 }
 
-void Transducer::leaveOnClear(uint8_t code, size_t records)
-{
+void Transducer::leaveOnClear(uint8_t code, size_t records) {
     std::lock_guard lock(mutex_);
     leftOnClear_[code] = records;
 }
 
-std::optional<Reply> Transducer::journalInformation(const Request &request)
-{
+std::optional<Reply> Transducer::journalInformation(const Request &request) {
     const auto found = journals_.find(request.params[0]);
-    if (found == journals_.end())
-        return std::nullopt;
+    if (found == journals_.end()) return std::nullopt;
     return Reply{0, found->second.information()};
 }
 
 // Byte 0 the journal, bytes 1-2 the first record (0 the newest), bytes 3-4
 // how many. Slots never written read as erased memory.
-std::optional<Reply> Transducer::readJournal(const Request &request)
-{
+std::optional<Reply> Transducer::readJournal(const Request &request) {
     const auto found = journals_.find(request.params[0]);
     const uint16_t first = paramWord(request.params, 1);
     const uint16_t count = paramWord(request.params, 3);
-    if (found == journals_.end() || count == 0 || first + count > found->second.capacity())
-        return std::nullopt;
+    if (found == journals_.end() || count == 0 || first + count > found->second.capacity()) return std::nullopt;
     return Reply{0, found->second.read(first, count)};
 }
 
 // Byte 0 the journal, bytes 1-4 the drop password where the journal asks
 // for it. A journal that cannot be cleared ignores the command.
-std::optional<Reply> Transducer::clearJournal(const Request &request)
-{
+std::optional<Reply> Transducer::clearJournal(const Request &request) {
     const uint8_t code = request.params[0];
     const auto found = journals_.find(code);
-    if (found == journals_.end())
-        return std::nullopt;
+    if (found == journals_.end()) return std::nullopt;
     const auto level = found->second.clearLevel();
     const bool allowed = level == TransducerJournal::Freely ||
-                         (level == TransducerJournal::WithPassword &&
-                          paramLong(request.params, 1) == dropPassword_);
-    if (allowed)
-        clearKeeping(code);
+                         (level == TransducerJournal::WithPassword && paramLong(request.params, 1) == dropPassword_);
+    if (allowed) clearKeeping(code);
     return std::nullopt;
 }
 
-void Transducer::clearKeeping(uint8_t code)
-{
+void Transducer::clearKeeping(uint8_t code) {
     const double now = deviceSeconds();
     const auto left = leftOnClear_.find(code);
     journals_[code].clear(now, left == leftOnClear_.end() ? 0 : left->second);
     // The slice in progress goes in at once.
-    if (code == kTimeSlices)
-        journals_[code].append(timeSlice(now, 0), now);
+    if (code == kTimeSlices) journals_[code].append(timeSlice(now, 0), now);
     logFlashAccess(static_cast<uint8_t>(kOpClearedBase + code));
 }
 
-void Transducer::logFlashAccess(uint8_t operation)
-{
+void Transducer::logFlashAccess(uint8_t operation) {
     const double now = deviceSeconds();
     JournalRecord record{operation};
     putTime(record, now);
@@ -392,19 +359,16 @@ void Transducer::logFlashAccess(uint8_t operation)
 // Frame type 1 to 3 (one, two or four values a slice) and the period in
 // minutes. Another frame type changes the record size: the slices kept so
 // far are gone.
-std::optional<Reply> Transducer::setTimeSlices(const Request &request)
-{
+std::optional<Reply> Transducer::setTimeSlices(const Request &request) {
     const uint8_t type = request.params[0];
     const uint16_t minutes = paramWord(request.params, 1);
-    if (type < 1 || type > 3 || minutes == 0)
-        return std::nullopt;
+    if (type < 1 || type > 3 || minutes == 0) return std::nullopt;
     const bool newType = type != timeSliceConfig_[0];
     timeSliceConfig_ = {type, request.params[1], request.params[2]};
     if (newType) {
         const uint8_t size = timeSliceRecordSize();
         journals_[kTimeSlices].reformat(
-            size, static_cast<uint16_t>(std::min<uint32_t>(kTimeSliceMemory / size, kCapacityLimit)),
-            deviceSeconds());
+            size, static_cast<uint16_t>(std::min<uint32_t>(kTimeSliceMemory / size, kCapacityLimit)), deviceSeconds());
     }
     return std::nullopt;
 }

@@ -16,12 +16,9 @@ constexpr uint8_t kDropPassword = 2;
 // Item sizes of the status block by model: type 1 (model 3) seven 2-byte
 // and three 3-byte items; type 3 (models 4 and "-17") nine 2-byte, four
 // 3-byte and two 8-byte items. Other models keep setting records instead.
-std::vector<size_t> statusItemSizes(uint8_t model)
-{
-    if (model == 0x03)
-        return {2, 2, 2, 2, 2, 2, 2, 3, 3, 3};
-    if (model == 0x04 || model == 0x17)
-        return {2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 8, 8};
+std::vector<size_t> statusItemSizes(uint8_t model) {
+    if (model == 0x03) return {2, 2, 2, 2, 2, 2, 2, 3, 3, 3};
+    if (model == 0x04 || model == 0x17) return {2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 8, 8};
     return {};
 }
 
@@ -43,8 +40,7 @@ const ConfigSelector kConfigSelectors[] = {
     {8, {5}},              // number of tariffs
 };
 
-void putU16At(std::vector<uint8_t> &out, size_t at, long value)
-{
+void putU16At(std::vector<uint8_t> &out, size_t at, long value) {
     out[at] = static_cast<uint8_t>(value);
     out[at + 1] = static_cast<uint8_t>(value >> 8);
 }
@@ -53,12 +49,10 @@ void putU16At(std::vector<uint8_t> &out, size_t at, long value)
 
 // Factory setpoints: maximum current 120 % of nominal, voltage between
 // 85 % and 115 %; everything else off.
-void Transducer::initialiseStatus()
-{
+void Transducer::initialiseStatus() {
     const auto sizes = statusItemSizes(identity_.model);
     size_t total = 0;
-    for (size_t size : sizes)
-        total += size;
+    for (size_t size : sizes) total += size;
     status_.assign(total, 0);
     if (total == 0) {
         for (size_t slot = 0; slot < setpointSlots_.size(); ++slot)
@@ -74,65 +68,52 @@ void Transducer::initialiseStatus()
 }
 
 // Byte 0 which password, bytes 1-4 the present one, bytes 5-8 the new one.
-std::optional<Reply> Transducer::setPassword(const Request &request)
-{
+std::optional<Reply> Transducer::setPassword(const Request &request) {
     uint32_t *password = request.params[0] == kStatusPassword ? &statusPassword_
                          : request.params[0] == kDropPassword ? &dropPassword_
                                                               : nullptr;
-    if (password && paramLong(request.params, 1) == *password)
-        *password = paramLong(request.params, 5);
+    if (password && paramLong(request.params, 1) == *password) *password = paramLong(request.params, 5);
     return std::nullopt;
 }
 
 // The status password comes first as the value command. A device with a
 // status block takes item `byte 0` from the bytes after it; the others take
 // the 9 bytes as a setting record.
-std::optional<Reply> Transducer::writeStatusOrSetting(const Request &request)
-{
-    if (preValue() != statusPassword_)
-        return std::nullopt;
+std::optional<Reply> Transducer::writeStatusOrSetting(const Request &request) {
+    if (preValue() != statusPassword_) return std::nullopt;
     const auto sizes = statusItemSizes(identity_.model);
     const uint8_t first = request.params[0];
     if (!sizes.empty()) {
-        if (first >= sizes.size())
-            return std::nullopt;
+        if (first >= sizes.size()) return std::nullopt;
         size_t offset = 0;
-        for (size_t i = 0; i < first; ++i)
-            offset += sizes[i];
+        for (size_t i = 0; i < first; ++i) offset += sizes[i];
         std::copy_n(request.params.begin() + 1, sizes[first], status_.begin() + offset);
         return std::nullopt;
     }
     const size_t index = first & 0x0F;
     if (first >> 4 == kOutputLogicNibble) {
-        if (index < outputLogic_.size())
-            outputLogic_[index] = request.params;
+        if (index < outputLogic_.size()) outputLogic_[index] = request.params;
     } else {
         setpointSlots_[index] = request.params;
     }
     return std::nullopt;
 }
 
-std::optional<Reply> Transducer::readSetting(const Request &request)
-{
-    if (!status_.empty())
-        return std::nullopt;
+std::optional<Reply> Transducer::readSetting(const Request &request) {
+    if (!status_.empty()) return std::nullopt;
     const uint8_t which = request.params[0];
     const size_t index = which & 0x0F;
-    if (which >> 4 == kReadSlotNibble)
-        return Reply{0, {setpointSlots_[index].begin(), setpointSlots_[index].end()}};
+    if (which >> 4 == kReadSlotNibble) return Reply{0, {setpointSlots_[index].begin(), setpointSlots_[index].end()}};
     if (which >> 4 == kOutputLogicNibble && index < outputLogic_.size())
         return Reply{0, {outputLogic_[index].begin(), outputLogic_[index].end()}};
     return std::nullopt;
 }
 
-std::optional<Reply> Transducer::setConfig(const Request &request)
-{
+std::optional<Reply> Transducer::setConfig(const Request &request) {
     for (const ConfigSelector &known : kConfigSelectors) {
-        if (known.selector != request.params[0])
-            continue;
+        if (known.selector != request.params[0]) continue;
         config_[0] = known.selector;
-        for (size_t byte : known.bytes)
-            config_[byte] = request.params[byte];
+        for (size_t byte : known.bytes) config_[byte] = request.params[byte];
         scheduleAutomaticFixing();
     }
     return std::nullopt;
@@ -141,10 +122,8 @@ std::optional<Reply> Transducer::setConfig(const Request &request)
 // Bytes 2 and 3 after the guard prefix: the memory area (0 keeps the last
 // one) and the 8-byte block in it. The contents are a fixed pattern of the
 // serial number, area and block, as a memory test would find them.
-std::optional<Reply> Transducer::readInsideData(const Request &request)
-{
-    if (request.params[2] != 0)
-        insideArea_ = request.params[2];
+std::optional<Reply> Transducer::readInsideData(const Request &request) {
+    if (request.params[2] != 0) insideArea_ = request.params[2];
     const uint8_t block = request.params[3];
     Reply reply;
     for (int i = 0; i < 8; ++i)

@@ -26,8 +26,7 @@ struct Answers {
     bool collided = false;  // two devices answered the same address at once
 };
 
-Transmission planTransmission(const RequestBytes &request, const Answers &answers,
-                              std::span<const FaultSpec> faults);
+Transmission planTransmission(const RequestBytes &request, const Answers &answers, std::span<const FaultSpec> faults);
 
 // Bytes that hold no sync pair, for a stream of the given length.
 std::vector<uint8_t> fillerBytes(size_t count);

@@ -17,9 +17,9 @@
 
 #include "io5309_core.h"
 #include "io5309_decode.h"
-#include "io5309_transducer.h"
 #include "io5309_journal.h"
-#include "io5309_tariff.h"
 #include "io5309_modules.h"
+#include "io5309_tariff.h"
+#include "io5309_transducer.h"
 
 #endif /* IO5309_H */

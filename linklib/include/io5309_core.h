@@ -102,35 +102,35 @@ enum {
 
 /* Exchange counters of one canal, read in place (29 x u32). */
 typedef struct PortStatistics {
-    uint32_t BytesSent;          /*  1 */
-    uint32_t BytesReceived;      /*  2 */
-    uint32_t FramesSent;         /*  3 */
-    uint32_t RepliesCompleted;   /*  4 */
-    uint32_t FinalChunks;        /*  5 */
-    uint32_t HeadersReceived;    /*  6 */
-    uint32_t FullChunks;         /*  7 */
-    uint32_t LastCommand;        /*  8 */
-    uint32_t LastAddress;        /*  9 */
-    uint32_t FirstByteSeen;      /* 10 */
-    uint32_t SecondByteSeen;     /* 11 */
-    uint32_t ThirdByteSeen;      /* 12 */
-    uint32_t Reserved13;         /* 13 */
-    uint32_t ReplyLengthAsked;   /* 14 */
-    uint32_t ReplyDataReceived;  /* 15 */
-    uint32_t LastLengthByte;     /* 16 */
-    uint32_t ComErrorMask;       /* 17, always 0 */
-    uint32_t SendErrors;         /* 18 */
-    uint32_t ReadErrors;         /* 19 */
-    uint32_t Reserved20;         /* 20 */
-    uint32_t HeaderNotReceived;  /* 21 */
-    uint32_t ShortReads;         /* 22 */
-    uint32_t Reserved23;         /* 23 */
-    uint32_t ZeroReads;          /* 24 */
-    uint32_t HeaderCrcErrors;    /* 25 */
-    uint32_t FullChunkCrcErrors; /* 26 */
-    uint32_t FinalChunkCrcErrors;/* 27 */
-    uint32_t Reserved28;         /* 28 */
-    uint32_t LengthMismatches;   /* 29 */
+    uint32_t BytesSent;           /*  1 */
+    uint32_t BytesReceived;       /*  2 */
+    uint32_t FramesSent;          /*  3 */
+    uint32_t RepliesCompleted;    /*  4 */
+    uint32_t FinalChunks;         /*  5 */
+    uint32_t HeadersReceived;     /*  6 */
+    uint32_t FullChunks;          /*  7 */
+    uint32_t LastCommand;         /*  8 */
+    uint32_t LastAddress;         /*  9 */
+    uint32_t FirstByteSeen;       /* 10 */
+    uint32_t SecondByteSeen;      /* 11 */
+    uint32_t ThirdByteSeen;       /* 12 */
+    uint32_t Reserved13;          /* 13 */
+    uint32_t ReplyLengthAsked;    /* 14 */
+    uint32_t ReplyDataReceived;   /* 15 */
+    uint32_t LastLengthByte;      /* 16 */
+    uint32_t ComErrorMask;        /* 17, always 0 */
+    uint32_t SendErrors;          /* 18 */
+    uint32_t ReadErrors;          /* 19 */
+    uint32_t Reserved20;          /* 20 */
+    uint32_t HeaderNotReceived;   /* 21 */
+    uint32_t ShortReads;          /* 22 */
+    uint32_t Reserved23;          /* 23 */
+    uint32_t ZeroReads;           /* 24 */
+    uint32_t HeaderCrcErrors;     /* 25 */
+    uint32_t FullChunkCrcErrors;  /* 26 */
+    uint32_t FinalChunkCrcErrors; /* 27 */
+    uint32_t Reserved28;          /* 28 */
+    uint32_t LengthMismatches;    /* 29 */
 } PortStatistics;
 
 /* Direct-access read function: I/O port address -> byte. */
@@ -173,8 +173,8 @@ typedef struct CommandRequest {
  * connection is made again once at the next exchange. A reply length
  * above 251 fails with errBadParameter and nothing is sent.
  * Any time; opening and closing are serialised among themselves. */
-IO5309_API PortHandle comOpenDevice(uint32_t port, uint32_t speed, uint32_t canalType,
-                                    uint32_t modeRTS, const char *pipePath);
+IO5309_API PortHandle comOpenDevice(uint32_t port, uint32_t speed, uint32_t canalType, uint32_t modeRTS,
+                                    const char *pipePath);
 /* TCP port of the network canals of a pipe name (case ignored); 0 means
  * no server of that kind (their open fails with ECONNREFUSED). Defaults:
  * "Phasewarden" 15309, "NETCLIENT" 0. Applies to canals opened later.
@@ -311,9 +311,8 @@ IO5309_API const char *comGetPortPath(uint32_t port);
  * (flags bit 0 access, bit 1 unlock, bit 2 value), the command, and a
  * reply of replyLength bytes (0 = none is read). Only the low byte of the
  * address travels. Locked. */
-IO5309_API int ipcCmdRun(PortHandle canal, uint16_t address, uint8_t command,
-                         const uint8_t *parameters, void *reply, uint32_t replyLength,
-                         uint8_t flags, uint32_t value);
+IO5309_API int ipcCmdRun(PortHandle canal, uint16_t address, uint8_t command, const uint8_t *parameters, void *reply,
+                         uint32_t replyLength, uint8_t flags, uint32_t value);
 /* ipcCmdRun with the fields of the record. Locked. */
 IO5309_API int cmdRunDevice(PortHandle canal, const CommandRequest *request);
 /* Clears the 9-byte block, sets byte 0; returns that byte. */
@@ -352,8 +351,8 @@ IO5309_API int comCheckDeviceSpeed(PortHandle canal, uint32_t speed, uint32_t ke
 /* Between exchanges. */
 IO5309_API int comCheckDeviceAllSpeed(PortHandle canal, uint32_t *foundSpeed);
 /* Between exchanges. */
-IO5309_API int comCheckDeviceAllSpeedSingle(PortHandle canal, uint32_t *foundSpeed,
-                                            uint32_t *singleDevice, uint16_t *address);
+IO5309_API int comCheckDeviceAllSpeedSingle(PortHandle canal, uint32_t *foundSpeed, uint32_t *singleDevice,
+                                            uint16_t *address);
 
 #ifdef __cplusplus
 }

@@ -35,49 +35,49 @@ extern "C" {
  * from the 10-byte identity reply; modules fill the same record their own
  * way. Field names are those the program displays. */
 typedef struct SensorType {
-    uint16_t Model;          /* device type code (0x5309 for the transducer) */
-    uint8_t ModelNumber;     /* model code: 3, 4, 0x17 ("-17"), 0x18 ("-18"), ... */
-    uint8_t SubModType;      /* modification */
-    uint8_t SoftVersion;     /* software version */
-    uint8_t Revision;        /* supply kind 1..3 */
-    uint8_t Version;         /* input range kind 1..6 */
-    uint8_t AnalogKind;      /* analog input kind 0..7 */
-    uint8_t CurveIsYes;      /* 1 when the device keeps curves */
+    uint16_t Model;      /* device type code (0x5309 for the transducer) */
+    uint8_t ModelNumber; /* model code: 3, 4, 0x17 ("-17"), 0x18 ("-18"), ... */
+    uint8_t SubModType;  /* modification */
+    uint8_t SoftVersion; /* software version */
+    uint8_t Revision;    /* supply kind 1..3 */
+    uint8_t Version;     /* input range kind 1..6 */
+    uint8_t AnalogKind;  /* analog input kind 0..7 */
+    uint8_t CurveIsYes;  /* 1 when the device keeps curves */
     uint16_t SerialNumber;
-    uint8_t InputVoltage;    /* nominal input voltage, V: 60, 100 or 220 */
-    uint8_t InputCurrent;    /* nominal input current, A: 1, 5 or 20 */
-    uint8_t AnalogCurrent;   /* analog input range, mA: 5, 20 or 0 */
-    uint8_t PowerVoltage;    /* supply voltage, V: 220, 100, 24 or 0 */
-    uint8_t StatusCount;     /* number of status items */
-    uint8_t StatusSize;      /* bytes of the whole status */
-    uint8_t StatusType;      /* status layout 1..3, 0 = none */
+    uint8_t InputVoltage;  /* nominal input voltage, V: 60, 100 or 220 */
+    uint8_t InputCurrent;  /* nominal input current, A: 1, 5 or 20 */
+    uint8_t AnalogCurrent; /* analog input range, mA: 5, 20 or 0 */
+    uint8_t PowerVoltage;  /* supply voltage, V: 220, 100, 24 or 0 */
+    uint8_t StatusCount;   /* number of status items */
+    uint8_t StatusSize;    /* bytes of the whole status */
+    uint8_t StatusType;    /* status layout 1..3, 0 = none */
     uint8_t CountPhase;
     uint8_t CountProc;
-    uint8_t CountTC;         /* telesignal inputs */
-    uint8_t CountTU;         /* telecontrol outputs */
-    uint8_t CountAI;         /* analog inputs */
+    uint8_t CountTC; /* telesignal inputs */
+    uint8_t CountTU; /* telecontrol outputs */
+    uint8_t CountAI; /* analog inputs */
     uint8_t SupplyConstant;
-    uint16_t ImpKWh;         /* pulses per kWh */
+    uint16_t ImpKWh; /* pulses per kWh */
     uint8_t Reserved[6];
 } SensorType;
 
 /* The transducer's own clock form (8 bytes). */
 typedef struct SensorTime {
-    uint8_t Year;       /* year - 2000 */
-    uint8_t Month;      /* 1..12 */
+    uint8_t Year;  /* year - 2000 */
+    uint8_t Month; /* 1..12 */
     uint8_t Day;
     uint8_t Hour;
     uint8_t Minute;
     uint8_t Second;
-    uint8_t Fraction;   /* 1/256 s */
-    uint8_t DayOfWeek;  /* 1..7, 7 = Sunday */
+    uint8_t Fraction;  /* 1/256 s */
+    uint8_t DayOfWeek; /* 1..7, 7 = Sunday */
 } SensorTime;
 
 /* Calendar record (16 bytes). */
 typedef struct SysTime {
     uint16_t Year;
-    uint16_t Month;        /* 1..12 */
-    uint16_t DayOfWeek;    /* 0 = Sunday .. 6 */
+    uint16_t Month;     /* 1..12 */
+    uint16_t DayOfWeek; /* 0 = Sunday .. 6 */
     uint16_t Day;
     uint16_t Hour;
     uint16_t Minute;
@@ -150,7 +150,7 @@ _Static_assert(sizeof(RealCurveSample) == 24, "RealCurveSample is 24 bytes");
 
 /* Data mask bits; groups follow one another in the reply in this order. */
 enum {
-    DATA_MASK_PHASE1 = 0x0001,     /* phase groups 1..6: reply 8, decoded 16 each */
+    DATA_MASK_PHASE1 = 0x0001, /* phase groups 1..6: reply 8, decoded 16 each */
     DATA_MASK_PHASE2 = 0x0002,
     DATA_MASK_PHASE3 = 0x0004,
     DATA_MASK_PHASE4 = 0x0008,
@@ -186,8 +186,7 @@ IO5309_API uint32_t datGetRealDataSize(uint16_t mask);
  * five state bytes, f32 analog input current, the device error byte.
  * Fixed data: u32 fixing time, three phase groups, four u32. Device time:
  * a SysTime of the seconds since 2000, taken as UTC. */
-IO5309_API void datGetTrueData(void *decoded, const void *reply, uint16_t mask,
-                               uint32_t modelCode);
+IO5309_API void datGetTrueData(void *decoded, const void *reply, uint16_t mask, uint32_t modelCode);
 
 /* ------------------------------------------------------------------ */
 /* Scaling of single values                                            */
@@ -214,26 +213,23 @@ IO5309_API float datGetTrueFreq(uint32_t code, uint32_t modelCode);
  * 20 uses that range's factor; model 0x17 with another non-zero type gives
  * 0; otherwise models 0, 3, 4 scale by 0.005442745582123411 and all other
  * models give 0. */
-IO5309_API float datGetTrueAnalogCurrent(uint32_t code, uint32_t modelCode,
-                                         uint32_t analogType);
+IO5309_API float datGetTrueAnalogCurrent(uint32_t code, uint32_t modelCode, uint32_t analogType);
 
 /* The inverse scalings: physical value -> device code, truncated toward
  * zero. A value that is a whole code up to the precision of an f32 (1.234 A
  * stored as 1.2339999...) gives that code. Values beyond the int32 range
  * saturate; NaN gives 0. */
-IO5309_API int32_t datGetUnRealCurrent(float amperes);   /* x 1000 */
-IO5309_API int32_t datGetUnRealVoltage(float volts);     /* x 10 */
-IO5309_API int32_t datGetUnRealPower(float power);       /* x 10 */
+IO5309_API int32_t datGetUnRealCurrent(float amperes); /* x 1000 */
+IO5309_API int32_t datGetUnRealVoltage(float volts);   /* x 10 */
+IO5309_API int32_t datGetUnRealPower(float power);     /* x 10 */
 /* Inverse of datGetTrueAnalogCurrent: model 0x17 with type 5: x 182.7 x 4,
  * type 20: x 45.674 x 4, another non-zero type: 0; otherwise models 0, 3,
  * 4: x 183.7308, model 0x17: x 1000, other models 0. */
-IO5309_API int32_t datGetUnRealAnalogCurrent(float milliamperes, uint32_t modelCode,
-                                             uint32_t analogType);
+IO5309_API int32_t datGetUnRealAnalogCurrent(float milliamperes, uint32_t modelCode, uint32_t analogType);
 
 /* Power factor from the codes of one phase group: (power x 0.1) / (I x U)
  * with I and U scaled as above; 0 when I x U is 0. */
-IO5309_API float datGetCosFi(uint16_t currentCode, uint16_t voltageCode,
-                             int16_t activePowerCode);
+IO5309_API float datGetCosFi(uint16_t currentCode, uint16_t voltageCode, int16_t activePowerCode);
 /* Power factor from scaled values: power / (current x voltage); 0 when
  * current x voltage is 0. */
 IO5309_API float datGetCosFi2(float current, float voltage, float activePower);
@@ -254,10 +250,9 @@ IO5309_API uint32_t datGetRangeForCurveValue(uint32_t code);
 /* Decode `count` raw curve samples (IO5309_CURVE_SAMPLE_SIZE bytes each)
  * into `real`, which must hold `count` records. The two differ only in the
  * order of their arguments. */
-IO5309_API void xSensorCurveRealCurve(const uint8_t *samples, RealCurveSample *real,
-                                      const SensorType *type, uint32_t count);
-IO5309_API void xSensorCrashCurveRealCrashCurve(const uint8_t *samples,
-                                                RealCurveSample *real, uint32_t count,
+IO5309_API void xSensorCurveRealCurve(const uint8_t *samples, RealCurveSample *real, const SensorType *type,
+                                      uint32_t count);
+IO5309_API void xSensorCrashCurveRealCrashCurve(const uint8_t *samples, RealCurveSample *real, uint32_t count,
                                                 const SensorType *type);
 
 /* ------------------------------------------------------------------ */

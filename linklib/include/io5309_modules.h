@@ -42,9 +42,9 @@ typedef struct DeviceInfo {
 
 /* Inputs and counters of a discrete input module (vx7302GetData). */
 typedef struct DiscreteInputData {
-    uint8_t Inputs[10];      /* the reply of vx7302GetDIn */
-    uint8_t Counters[16];    /* the reply of vx7302GetICount: 4 x u32, little-endian */
-    uint8_t FailureStage;    /* 0 both read, 1 inputs failed, 2 counters failed */
+    uint8_t Inputs[10];   /* the reply of vx7302GetDIn */
+    uint8_t Counters[16]; /* the reply of vx7302GetICount: 4 x u32, little-endian */
+    uint8_t FailureStage; /* 0 both read, 1 inputs failed, 2 counters failed */
 } DiscreteInputData;
 
 #pragma pack(pop)
@@ -72,12 +72,7 @@ enum {
 };
 
 /* DacRange of the analog output module (low byte of the code) */
-enum {
-    DAC_0_10V = 0,
-    DAC_4_20MA = 1,
-    DAC_0_20MA = 2,
-    DAC_0_24MA = 3
-};
+enum { DAC_0_10V = 0, DAC_4_20MA = 1, DAC_0_20MA = 2, DAC_0_24MA = 3 };
 
 /* ------------------------------------------------------------------ */
 /* Identity and address of any device                                  */
@@ -104,16 +99,15 @@ IO5309_API int kvSetAddress(PortHandle canal, uint16_t address, uint16_t newAddr
  * newAddress. Returns the last step's result; 0 at the first failure. */
 IO5309_API int kvChangeAddress(PortHandle canal, uint16_t address, uint16_t newAddress);
 /* Command 0x04, access: byte 0 selector, bytes 1-4 old value, 5-8 new value. */
-IO5309_API int kvSetPassword(PortHandle canal, uint16_t address, uint8_t selector,
-                             uint32_t oldValue, uint32_t newValue);
+IO5309_API int kvSetPassword(PortHandle canal, uint16_t address, uint8_t selector, uint32_t oldValue,
+                             uint32_t newValue);
 /* Reads a module's data with the reset flag (parameter byte 8 bit 0): the
  * module answers and clears its status byte. Data commands by type: 0x7301
  * 0x51, 0x7302 0x62, 0x7307 0x73, 0x7310 0x75, 0x7320 0x65. Any other type
  * returns 0 and sends nothing. On success `status` (may be NULL) receives
  * the status byte as it was before the reset: reply byte 9, or byte 1 (the
  * first status byte) for the 0x7310. */
-IO5309_API int usoResetStatus(PortHandle canal, uint16_t address, uint32_t moduleType,
-                              uint8_t *status);
+IO5309_API int usoResetStatus(PortHandle canal, uint16_t address, uint32_t moduleType, uint8_t *status);
 
 /* ------------------------------------------------------------------ */
 /* Any module                                                          */
@@ -140,8 +134,7 @@ IO5309_API int vxGetInfo(PortHandle canal, uint16_t address, void *out);
 IO5309_API int vxGetDOut(PortHandle canal, uint16_t address, uint8_t *out);
 /* Command 0x50: byte 0 operation (DOUT_*), byte 1 *bits, bytes 2-3 the
  * output guard word. No reply. Returns 0 when bits is NULL. */
-IO5309_API int vxSetDOut(PortHandle canal, uint16_t address, uint8_t operation,
-                         const uint8_t *bits);
+IO5309_API int vxSetDOut(PortHandle canal, uint16_t address, uint8_t operation, const uint8_t *bits);
 /* Command 0x52, access: config[9], byte 0 time unit (0 ms, 1 s), byte 1 step. */
 IO5309_API int vxSetDOutCfg(PortHandle canal, uint16_t address, const uint8_t *config);
 /* Command 0x53, out[9], the same layout. */
@@ -173,11 +166,9 @@ IO5309_API int vx7302SetContactNoise(PortHandle canal, uint16_t address, const u
 /* Command 0x64, out[9], the same layout. */
 IO5309_API int vx7302GetContactNoise(PortHandle canal, uint16_t address, uint8_t *out);
 /* Command 0x66, out[16]: measured bounce times, u16 each (program versions below 242). */
-IO5309_API int vx7302GetTimeNoise(PortHandle canal, uint16_t address, uint8_t selector,
-                                  uint8_t *out);
+IO5309_API int vx7302GetTimeNoise(PortHandle canal, uint16_t address, uint8_t selector, uint8_t *out);
 /* Command 0x66, out[17]: the same, then the input stability bits (from 242). */
-IO5309_API int vxNew7302GetTimeNoise(PortHandle canal, uint16_t address, uint8_t selector,
-                                     uint8_t *out);
+IO5309_API int vxNew7302GetTimeNoise(PortHandle canal, uint16_t address, uint8_t selector, uint8_t *out);
 /* Command 0x68 with the caller's 9 bytes as they are (below 242). */
 IO5309_API int vx7302FixData(PortHandle canal, uint16_t address, const uint8_t *parameters);
 /* Command 0x69, the raw 26-byte reply into out[26] (below 242). */
@@ -199,8 +190,7 @@ IO5309_API int vxGet7307Data(PortHandle canal, uint16_t address, uint8_t *out);
  * above 65535 (a value beyond the range's span), or a second code above
  * 65535 that would be sent, fails with errBadParameter and sends nothing,
  * rather than being cut to 16 bits. */
-IO5309_API int vx7307Activate(PortHandle canal, uint16_t address, uint32_t code,
-                              uint32_t secondCode);
+IO5309_API int vx7307Activate(PortHandle canal, uint16_t address, uint32_t code, uint32_t secondCode);
 /* Output code of a value in the range's unit (span by range 0 10, 1 16,
  * 2 20, 3 24, other 5; 65535 = full span), in extended precision and
  * truncated toward zero: 0 for 0.0; exact full span gives 65534; a value
@@ -216,8 +206,16 @@ IO5309_API long double vxGetRealValue(uint32_t range, uint32_t code);
 
 /* Measuring modes */
 enum {
-    ADC_10V = 1, ADC_5V = 2, ADC_2_56V = 3, ADC_1_28V = 4, ADC_640MV = 5,
-    ADC_320MV = 6, ADC_80MV = 7, ADC_20MV = 8, ADC_20MA = 16, ADC_THERMO = 33
+    ADC_10V = 1,
+    ADC_5V = 2,
+    ADC_2_56V = 3,
+    ADC_1_28V = 4,
+    ADC_640MV = 5,
+    ADC_320MV = 6,
+    ADC_80MV = 7,
+    ADC_20MV = 8,
+    ADC_20MA = 16,
+    ADC_THERMO = 33
 };
 
 /* Command 0x75, out[7]: mode, status byte 1 (bit 0 restart, bit 7 range
@@ -235,11 +233,9 @@ IO5309_API int vx7310CalibratorRun(PortHandle canal, uint16_t address, uint8_t k
 IO5309_API int vx7310CalibratorStop(PortHandle canal, uint16_t address);
 /* Command 0x7B, access: byte 0 block (0 to 63), bytes 1-8 = data[8] (four
  * i16 table codes). */
-IO5309_API int vx7310WriteTableBlock(PortHandle canal, uint16_t address, uint8_t block,
-                                     const uint8_t *data);
+IO5309_API int vx7310WriteTableBlock(PortHandle canal, uint16_t address, uint8_t block, const uint8_t *data);
 /* Command 0x7A: byte 0 block, out[8]. */
-IO5309_API int vx7310ReadTableBlock(PortHandle canal, uint16_t address, uint8_t block,
-                                    uint8_t *out);
+IO5309_API int vx7310ReadTableBlock(PortHandle canal, uint16_t address, uint8_t block, uint8_t *out);
 /* Command 0x7B, access: byte 0 = 0x40, bytes 1-8 = info[8] (start
  * temperature i8, step u8, name of up to 5 characters). */
 IO5309_API int vx7310WriteTableInfo(PortHandle canal, uint16_t address, const uint8_t *info);
@@ -277,15 +273,12 @@ IO5309_API int vx7318Init(PortHandle canal, uint16_t address, uint8_t makerFlag)
 IO5309_API int vx7318GetSensorCount(PortHandle canal, uint16_t address, uint8_t *out);
 /* Command 0x89, byte 0 = 0, out[10 x count]: per sensor i16 temperature in
  * 1/16 degC, 7-byte sensor address, validity byte. */
-IO5309_API int vx7318GetTemperature(PortHandle canal, uint16_t address, uint8_t *out,
-                                    uint32_t count);
+IO5309_API int vx7318GetTemperature(PortHandle canal, uint16_t address, uint8_t *out, uint32_t count);
 /* Command 0x89, byte 0 = 1, out[2 x count + 1]: the temperatures, then the
  * validity bits (bit i = sensor i+1). */
-IO5309_API int vx7318GetTemperature2(PortHandle canal, uint16_t address, uint8_t *out,
-                                     uint32_t count);
+IO5309_API int vx7318GetTemperature2(PortHandle canal, uint16_t address, uint8_t *out, uint32_t count);
 /* Command 0x87, access: bytes 0-1 reference in 1/16 degC, byte 2 maker flag. */
-IO5309_API int vx7318TCalibrator(PortHandle canal, uint16_t address, uint16_t reference,
-                                 uint8_t makerFlag);
+IO5309_API int vx7318TCalibrator(PortHandle canal, uint16_t address, uint16_t reference, uint8_t makerFlag);
 /* Command 0x85: byte 0 = 1, bytes 1-2 = level. Starts the heater. */
 IO5309_API int vx7318TCalibrator2Run(PortHandle canal, uint16_t address, uint16_t level);
 /* Command 0x85 with a zero block: stops the heater. */

@@ -30,15 +30,10 @@ extern "C" {
 #endif
 
 #define IO5309_TARIFF_TABLES 4u
-#define IO5309_TARIFF_COUNT_MAX 12u  /* tariff numbers are 1 to 12 */
+#define IO5309_TARIFF_COUNT_MAX 12u /* tariff numbers are 1 to 12 */
 
 /* Table indexes of TariffProgram.Tables. */
-enum {
-    TARIFF_TABLE_DAY_EXCEPTIONS = 0,
-    TARIFF_TABLE_SEASONS = 1,
-    TARIFF_TABLE_SCHEMES = 2,
-    TARIFF_TABLE_ZONES = 3
-};
+enum { TARIFF_TABLE_DAY_EXCEPTIONS = 0, TARIFF_TABLE_SEASONS = 1, TARIFF_TABLE_SCHEMES = 2, TARIFF_TABLE_ZONES = 3 };
 
 #pragma pack(push, 1)
 
@@ -47,10 +42,10 @@ enum {
  * is a run of zones in ascending end time whose last one ends at 23:59;
  * the zone table is the day schedules one after another. */
 typedef struct TariffZone {
-    uint8_t EndHour;        /* 0-23 */
-    uint8_t EndMinute;      /* 0-59 */
-    uint8_t Tariff;         /* 1-12 */
-    uint8_t PowerLimit[3];  /* 24-bit little-endian, 0.1 W */
+    uint8_t EndHour;       /* 0-23 */
+    uint8_t EndMinute;     /* 0-59 */
+    uint8_t Tariff;        /* 1-12 */
+    uint8_t PowerLimit[3]; /* 24-bit little-endian, 0.1 W */
 } TariffZone;
 
 /* Index (from 0, in the zone table as written) of the first zone of the
@@ -58,7 +53,7 @@ typedef struct TariffZone {
 typedef struct TariffScheme {
     uint8_t WorkingDay;
     uint8_t Saturday;
-    uint8_t Holiday;        /* Sunday or holiday */
+    uint8_t Holiday; /* Sunday or holiday */
 } TariffScheme;
 
 /* A season ends on Day.Month; seasons run in calendar order and the last
@@ -66,14 +61,14 @@ typedef struct TariffScheme {
 typedef struct TariffSeason {
     uint8_t Day;
     uint8_t Month;
-    uint8_t Scheme;         /* index from 0 in the scheme table */
+    uint8_t Scheme; /* index from 0 in the scheme table */
 } TariffSeason;
 
 typedef struct TariffDayException {
     uint8_t Day;
     uint8_t Month;
-    uint8_t Year;           /* year - 2000 */
-    uint8_t DayType;        /* 0 working day, 1 Saturday, 2 Sunday/holiday */
+    uint8_t Year;    /* year - 2000 */
+    uint8_t DayType; /* 0 working day, 1 Saturday, 2 Sunday/holiday */
 } TariffDayException;
 
 /* Descriptor of one table. The device form of this record held a 32-bit
@@ -87,20 +82,20 @@ typedef struct TariffDayException {
  *   offset 15  JournalCode  (u32)
  * On a 32-bit build every offset after Records is 4 smaller. */
 typedef struct TariffTable {
-    uint8_t *Records;       /* the records, packed one after another */
-    uint16_t Capacity;      /* bits 0-14 the journal's capacity, bit 15 it has wrapped */
-    uint16_t ReadCount;     /* records read from the device */
+    uint8_t *Records;   /* the records, packed one after another */
+    uint16_t Capacity;  /* bits 0-14 the journal's capacity, bit 15 it has wrapped */
+    uint16_t ReadCount; /* records read from the device */
     uint8_t RecordSize;
-    uint16_t WriteCount;    /* records to write; a read sets it to ReadCount */
-    uint32_t JournalCode;   /* 2, 3, 6 or 7 */
+    uint16_t WriteCount;  /* records to write; a read sets it to ReadCount */
+    uint32_t JournalCode; /* 2, 3, 6 or 7 */
 } TariffTable;
 
 /* The whole program. Device form 69 bytes; in memory 85 bytes on a 64-bit
  * build (PowerPeriod at 0, Reserved at 1, Tables at 9, 19 bytes each) and
  * 69 on a 32-bit one. */
 typedef struct TariffProgram {
-    uint8_t PowerPeriod;    /* configuration byte 4, minutes */
-    uint8_t Reserved[8];    /* zero */
+    uint8_t PowerPeriod; /* configuration byte 4, minutes */
+    uint8_t Reserved[8]; /* zero */
     TariffTable Tables[IO5309_TARIFF_TABLES];
 } TariffProgram;
 
@@ -134,8 +129,7 @@ _Static_assert(sizeof(TariffProgram) == 9 + 4 * sizeof(TariffTable), "TariffProg
  * journal code, its Records stays null and the tables before it are kept;
  * a failed power-period read leaves it 0. Null arguments fail with error
  * 6 and send nothing. */
-IO5309_API int ipcReadTariff(PortHandle canal, uint16_t address, TariffProgram *program,
-                             uint32_t *failedJournal);
+IO5309_API int ipcReadTariff(PortHandle canal, uint16_t address, TariffProgram *program, uint32_t *failedJournal);
 
 /* Releases the four Records buffers of a program read with ipcReadTariff
  * (or allocated with malloc) and sets them to null. Null is ignored. */
@@ -157,8 +151,7 @@ IO5309_API void ipcFreeTariff(TariffProgram *program);
  * table's RecordSize must be the device's); finally the clears of the
  * accumulation journals 9, 10, 11 and 12. The first failure ends it with
  * 0 and leaves what was written in the device. */
-IO5309_API int ipcWriteTariff(PortHandle canal, uint16_t address, const TariffProgram *program,
-                              uint32_t clearPassword);
+IO5309_API int ipcWriteTariff(PortHandle canal, uint16_t address, const TariffProgram *program, uint32_t clearPassword);
 
 /* Writes the built-in program of one tariff all year: 1 tariff; journals
  * 7, 6, 3, 2 cleared (each must be left empty) and given one record each
@@ -166,8 +159,7 @@ IO5309_API int ipcWriteTariff(PortHandle canal, uint16_t address, const TariffPr
  * an all-zero exceptional day); then journals 9 to 12 cleared. The power
  * period stays. *failedJournal (preset by the caller) receives the tariff
  * journal whose clear or write failed; other failures leave it alone. */
-IO5309_API int ipcSetOneTariff(PortHandle canal, uint16_t address, uint32_t *failedJournal,
-                               uint32_t clearPassword);
+IO5309_API int ipcSetOneTariff(PortHandle canal, uint16_t address, uint32_t *failedJournal, uint32_t clearPassword);
 
 /* ------------------------------------------------------------------ */
 /* Tables                                                              */
@@ -181,19 +173,16 @@ IO5309_API int ipcMTClear(PortHandle canal, uint16_t address, uint8_t journal);
 
 /* Appends `count` exceptional days to journal 2, one command each without
  * a pause; stops at the first failure. A count of 0 sends nothing. */
-IO5309_API int ipcMTSetDayException(PortHandle canal, uint16_t address, uint32_t count,
-                                    const TariffDayException *days);
+IO5309_API int ipcMTSetDayException(PortHandle canal, uint16_t address, uint32_t count, const TariffDayException *days);
 /* Reads `count` exceptional days from record `first` on (newest first);
  * the reply of replyLength bytes lands in `out`. */
-IO5309_API int ipcMTGetDayException(PortHandle canal, uint16_t address, uint16_t first,
-                                    uint16_t count, void *out, uint32_t replyLength);
+IO5309_API int ipcMTGetDayException(PortHandle canal, uint16_t address, uint16_t first, uint16_t count, void *out,
+                                    uint32_t replyLength);
 
 /* The per-tariff values of tariffs 1 to 12, passed through unchanged: set
  * one command each, in order, up to the first failure; read in one. */
-IO5309_API int ipcSetTaxZone(PortHandle canal, uint16_t address,
-                             const uint16_t values[IO5309_TARIFF_COUNT_MAX]);
-IO5309_API int ipcGetTaxZone(PortHandle canal, uint16_t address,
-                             uint16_t values[IO5309_TARIFF_COUNT_MAX]);
+IO5309_API int ipcSetTaxZone(PortHandle canal, uint16_t address, const uint16_t values[IO5309_TARIFF_COUNT_MAX]);
+IO5309_API int ipcGetTaxZone(PortHandle canal, uint16_t address, uint16_t values[IO5309_TARIFF_COUNT_MAX]);
 
 /* The number of tariffs (configuration byte 5, 0-255), or -1 when the
  * configuration cannot be read. */

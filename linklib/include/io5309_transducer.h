@@ -30,10 +30,10 @@ extern "C" {
 #define IO5309_ENERGY_SIZE 24u     /* four energy counters, two pulse counters (u32 each) */
 #define IO5309_FIXED_DATA_SIZE 44u /* fixing time, phases A, B, C, four energy counters */
 #define IO5309_INSIDE_DATA_SIZE 8u
-#define IO5309_CONFIG_SIZE 9u      /* configuration block */
+#define IO5309_CONFIG_SIZE 9u /* configuration block */
 #define IO5309_SETPOINT_BLOCK_SIZE 46u
-#define IO5309_TU_COMMAND_SIZE 5u    /* outputs to switch, four hold times */
-#define IO5309_TU18_COMMAND_SIZE 8u  /* the same, two guard bytes, the group */
+#define IO5309_TU_COMMAND_SIZE 5u   /* outputs to switch, four hold times */
+#define IO5309_TU18_COMMAND_SIZE 8u /* the same, two guard bytes, the group */
 
 /* ------------------------------------------------------------------ */
 /* Identity and presence                                               */
@@ -86,10 +86,8 @@ IO5309_API int ipcChangeAddress(PortHandle canal, uint16_t oldAddress, uint16_t 
  * drop password (guards counter resets and journal clearing) from
  * oldPassword to newPassword (command 4). The device keeps its password
  * when oldPassword is wrong, and answers nothing either way. */
-IO5309_API int ipcSetPasswordStatus(PortHandle canal, uint16_t address, uint32_t oldPassword,
-                                    uint32_t newPassword);
-IO5309_API int ipcSetPasswordDrop(PortHandle canal, uint16_t address, uint32_t oldPassword,
-                                  uint32_t newPassword);
+IO5309_API int ipcSetPasswordStatus(PortHandle canal, uint16_t address, uint32_t oldPassword, uint32_t newPassword);
+IO5309_API int ipcSetPasswordDrop(PortHandle canal, uint16_t address, uint32_t oldPassword, uint32_t newPassword);
 
 /* Sets both passwords of the device back to 0 (command 24 with the
  * password-clear code). No reply. */
@@ -98,8 +96,8 @@ IO5309_API int ipcXClearPassword(PortHandle canal, uint16_t address);
 /* Reads 8 bytes of the device's inside data (command 23 with the guard
  * prefix): `area` chooses the memory area (0 keeps the previous one),
  * `block` the 8-byte block within it. */
-IO5309_API int ipcXGetInsideData(PortHandle canal, uint16_t address, uint8_t area,
-                                 uint8_t block, uint8_t out[IO5309_INSIDE_DATA_SIZE]);
+IO5309_API int ipcXGetInsideData(PortHandle canal, uint16_t address, uint8_t area, uint8_t block,
+                                 uint8_t out[IO5309_INSIDE_DATA_SIZE]);
 
 /* Tells the device to switch its line to `baud` (command 21). A rate the
  * devices do not know (see xCOMSpeedSensorSpeed) fails with error 6 and
@@ -118,29 +116,25 @@ IO5309_API int ipcSetCanalSpeed(PortHandle canal, uint32_t baud);
 
 /* Reads the raw groups of `mask` (datGetDataSize(mask) bytes) into buffer.
  * A buffer smaller than that fails with error 3 and sends nothing. */
-IO5309_API int ipcGetData(PortHandle canal, uint16_t address, uint16_t mask, void *buffer,
-                          uint32_t bufferSize);
+IO5309_API int ipcGetData(PortHandle canal, uint16_t address, uint16_t mask, void *buffer, uint32_t bufferSize);
 
 /* Reads the identity, then the groups of `mask`, and decodes them with
  * datGetTrueData into `decoded`. An output smaller than
  * datGetRealDataSize(mask) fails with error 3 after the identity read. */
-IO5309_API int ipcGetRealData(PortHandle canal, uint16_t address, uint16_t mask,
-                              void *decoded, uint32_t decodedSize);
+IO5309_API int ipcGetRealData(PortHandle canal, uint16_t address, uint16_t mask, void *decoded, uint32_t decodedSize);
 
 /* The energy block: active energy consumed and returned, reactive energy
  * inductive and capacitive, pulse counters 1 and 2 (u32 each, raw). */
-IO5309_API int ipcGetEnergy(PortHandle canal, uint16_t address,
-                            uint8_t out[IO5309_ENERGY_SIZE]);
+IO5309_API int ipcGetEnergy(PortHandle canal, uint16_t address, uint8_t out[IO5309_ENERGY_SIZE]);
 
 /* The fixed data, raw: fixing time (u32, seconds since 2000-01-01), the
  * phase groups of A, B and C, four energy counters. */
-IO5309_API int ipcGetFixData(PortHandle canal, uint16_t address,
-                             uint8_t out[IO5309_FIXED_DATA_SIZE]);
+IO5309_API int ipcGetFixData(PortHandle canal, uint16_t address, uint8_t out[IO5309_FIXED_DATA_SIZE]);
 
 /* ipcGetFixData, then the fixing time in `out` is made seconds since
  * 1970-01-01 (in place) and converted into *calendar as a device time. */
-IO5309_API int ipcGetFixDataTM(PortHandle canal, uint16_t address,
-                               uint8_t out[IO5309_FIXED_DATA_SIZE], SysTime *calendar);
+IO5309_API int ipcGetFixDataTM(PortHandle canal, uint16_t address, uint8_t out[IO5309_FIXED_DATA_SIZE],
+                               SysTime *calendar);
 
 /* The device error byte. */
 IO5309_API int ipcGetError(PortHandle canal, uint16_t address, uint8_t *error);
@@ -176,12 +170,10 @@ IO5309_API int ipcDropCountImpuls(PortHandle canal, uint16_t address, uint32_t p
 /* Switches telecontrol outputs. command: byte 0 the outputs to switch on
  * (bits 0-3), bytes 1-4 their hold times in seconds. The library adds the
  * confirmation word the device checks. No reply. */
-IO5309_API int ipcSetTU(PortHandle canal, uint16_t address,
-                        const uint8_t command[IO5309_TU_COMMAND_SIZE]);
+IO5309_API int ipcSetTU(PortHandle canal, uint16_t address, const uint8_t command[IO5309_TU_COMMAND_SIZE]);
 /* The eight-output form: bytes 0-4 as above, byte 7 the group (0 outputs
  * 1-4, 1 outputs 5-8); bytes 5-6 are replaced by the confirmation word. */
-IO5309_API int ipcSetTU18(PortHandle canal, uint16_t address,
-                          const uint8_t command[IO5309_TU18_COMMAND_SIZE]);
+IO5309_API int ipcSetTU18(PortHandle canal, uint16_t address, const uint8_t command[IO5309_TU18_COMMAND_SIZE]);
 
 /* ------------------------------------------------------------------ */
 /* Status (setpoint) block, settings, configuration                    */
@@ -198,22 +190,19 @@ IO5309_API int ipcGetStatus(PortHandle canal, uint16_t address, uint32_t statusT
  * the access opening and `password` as value command), waiting 1200 ms
  * after each item. The first failing item ends it; items already written
  * stay written. Type 0 or unknown fails with error 6. */
-IO5309_API int ipcSetStatus(PortHandle canal, uint16_t address, uint32_t statusType,
-                            uint32_t password, const uint8_t block[IO5309_SETPOINT_BLOCK_SIZE]);
+IO5309_API int ipcSetStatus(PortHandle canal, uint16_t address, uint32_t statusType, uint32_t password,
+                            const uint8_t block[IO5309_SETPOINT_BLOCK_SIZE]);
 
 /* Writes one 9-byte setting record (setpoint slot or TU logic) with the
  * status password, as ipcSetStatus writes an item. */
-IO5309_API int ipcSetSetting(PortHandle canal, uint16_t address, uint32_t password,
-                             const uint8_t record[9]);
+IO5309_API int ipcSetSetting(PortHandle canal, uint16_t address, uint32_t password, const uint8_t record[9]);
 
 /* Writes the configuration block (command 43). Byte 0 names what the
  * write changes (4 power period, 7 recording configuration, 8 number of
  * tariffs); it is set from `selector` in the caller's block itself. */
-IO5309_API int ipcSetConfig(PortHandle canal, uint16_t address, uint32_t selector,
-                            uint8_t block[IO5309_CONFIG_SIZE]);
+IO5309_API int ipcSetConfig(PortHandle canal, uint16_t address, uint32_t selector, uint8_t block[IO5309_CONFIG_SIZE]);
 /* Reads the configuration block (command 44). */
-IO5309_API int ipcGetConfig(PortHandle canal, uint16_t address,
-                            uint8_t block[IO5309_CONFIG_SIZE]);
+IO5309_API int ipcGetConfig(PortHandle canal, uint16_t address, uint8_t block[IO5309_CONFIG_SIZE]);
 /* The power excess period in minutes: configuration byte 4. */
 IO5309_API int ipcSetPowerPeriod(PortHandle canal, uint16_t address, uint32_t minutes);
 IO5309_API int ipcGetPowerPeriod(PortHandle canal, uint16_t address, uint8_t *minutes);

@@ -34,12 +34,8 @@ constexpr uint32_t kReadPerByteMs = 50;
 // Statistics counters are updated inside the canal's exclusion but may be
 // read by any thread at any time: every access is atomic on the plain
 // 32-bit fields, so the public layout stays 29 x u32.
-inline void statAdd(uint32_t &counter, uint32_t n = 1) {
-    __atomic_fetch_add(&counter, n, __ATOMIC_RELAXED);
-}
-inline void statSet(uint32_t &counter, uint32_t value) {
-    __atomic_store_n(&counter, value, __ATOMIC_RELAXED);
-}
+inline void statAdd(uint32_t &counter, uint32_t n = 1) { __atomic_fetch_add(&counter, n, __ATOMIC_RELAXED); }
+inline void statSet(uint32_t &counter, uint32_t value) { __atomic_store_n(&counter, value, __ATOMIC_RELAXED); }
 
 struct Canal {
     explicit Canal(PortHandle h) : handle(h) {}

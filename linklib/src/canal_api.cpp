@@ -18,8 +18,7 @@
 namespace io5309 {
 namespace {
 
-constexpr uint32_t kAcceptedSpeeds[] = {300,   600,   1200,  2400,  4800,  9600,
-                                        19200, 38400, 57600, 76600, 115200};
+constexpr uint32_t kAcceptedSpeeds[] = {300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 76600, 115200};
 constexpr uint32_t kSpeedChangePauseMs = 50;
 
 bool acceptedSpeed(uint32_t speed) {
@@ -32,10 +31,14 @@ bool acceptedSpeed(uint32_t speed) {
 // status register follows it.
 uint32_t lineStatusAddress(uint32_t port) {
     switch (port) {
-    case 2: return 0x2FD;
-    case 3: return 0x3ED;
-    case 4: return 0x2ED;
-    default: return 0x3FD;
+        case 2:
+            return 0x2FD;
+        case 3:
+            return 0x3ED;
+        case 4:
+            return 0x2ED;
+        default:
+            return 0x3FD;
     }
 }
 
@@ -110,8 +113,8 @@ bool canOpen(uint32_t port) {
 
 using namespace io5309;
 
-extern "C" PortHandle comOpenDevice(uint32_t port, uint32_t speed, uint32_t canalType,
-                                    uint32_t modeRTS, const char *pipePath) {
+extern "C" PortHandle comOpenDevice(uint32_t port, uint32_t speed, uint32_t canalType, uint32_t modeRTS,
+                                    const char *pipePath) {
     const bool network = canalType == CANAL_NETWORK;
     PipePath path;
     if (network && !parsePipePath(pipePath, &path)) {
@@ -229,9 +232,9 @@ extern "C" int comSetModeRTS(PortHandle handle, uint32_t mode) {
     return 1;
 }
 
-#define SLOT_GETTER(name, field)                              \
-    extern "C" uint32_t name(PortHandle handle) {             \
-        CanalPtr canal = findCanal(handle);                   \
+#define SLOT_GETTER(name, field)                                \
+    extern "C" uint32_t name(PortHandle handle) {               \
+        CanalPtr canal = findCanal(handle);                     \
         return canal ? static_cast<uint32_t>(canal->field) : 0; \
     }
 SLOT_GETTER(comGetModeRTS, modeRTS)
@@ -338,8 +341,7 @@ extern "C" uint32_t comWaitEvent(PortHandle handle, uint32_t milliseconds) {
         canal->lock.waitForever();
         return IO5309_WAIT_SIGNALLED;
     }
-    return canal->lock.wait(std::chrono::milliseconds(milliseconds)) ? IO5309_WAIT_SIGNALLED
-                                                                      : IO5309_WAIT_TIMEOUT;
+    return canal->lock.wait(std::chrono::milliseconds(milliseconds)) ? IO5309_WAIT_SIGNALLED : IO5309_WAIT_TIMEOUT;
 }
 
 extern "C" int comSetEvent(PortHandle handle) {

@@ -26,9 +26,9 @@ struct CommandCall {
     uint8_t command = 0;
     const uint8_t *parameters = nullptr;  // 9 bytes, or null for zeros
     void *reply = nullptr;
-    uint32_t replyLength = 0;             // 0: no reply is read
-    uint8_t flags = 0;                    // preparatory commands
-    uint32_t value = 0;                   // value of preparatory command 6
+    uint32_t replyLength = 0;  // 0: no reply is read
+    uint8_t flags = 0;         // preparatory commands
+    uint32_t value = 0;        // value of preparatory command 6
 };
 
 class CanalBackend {

@@ -88,17 +88,16 @@ int frameExchange(Canal &canal, const CommandCall &call) {
 
 using namespace io5309;
 
-extern "C" int ipcCmdRun(PortHandle canalHandle, uint16_t address, uint8_t command,
-                         const uint8_t *parameters, void *reply, uint32_t replyLength,
-                         uint8_t flags, uint32_t value) {
+extern "C" int ipcCmdRun(PortHandle canalHandle, uint16_t address, uint8_t command, const uint8_t *parameters,
+                         void *reply, uint32_t replyLength, uint8_t flags, uint32_t value) {
     CanalPtr canal = findCanal(canalHandle);
     if (!canal) return 0;
     canal->lock.waitForever();
     int result = 0;
     // A canal closed while we waited for its lock takes no more exchanges.
     if (!canal->closed.load())
-        result = canal->backend->exchange(
-            *canal, CommandCall{address, command, parameters, reply, replyLength, flags, value});
+        result = canal->backend->exchange(*canal,
+                                          CommandCall{address, command, parameters, reply, replyLength, flags, value});
     canal->lock.set();
     return result;
 }
@@ -107,8 +106,8 @@ extern "C" int cmdRunDevice(PortHandle canal, const CommandRequest *request) {
     if (!request) return 0;
     uint8_t params[IO5309_PARAM_SIZE];
     std::memcpy(params, request->Parameters, sizeof params);
-    return ipcCmdRun(canal, request->Address, request->Command, params, request->Reply,
-                     request->ReplyLength, request->PreCommandFlags, request->PreCommandValue);
+    return ipcCmdRun(canal, request->Address, request->Command, params, request->Reply, request->ReplyLength,
+                     request->PreCommandFlags, request->PreCommandValue);
 }
 
 extern "C" uint8_t _MakeParametrs(uint8_t *block, uint32_t firstByte) {

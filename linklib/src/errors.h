@@ -6,4 +6,4 @@
 namespace io5309 {
 void setLastError(uint32_t code);
 uint32_t lastError();
-}
+}  // namespace io5309

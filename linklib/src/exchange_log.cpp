@@ -21,16 +21,26 @@ std::string gPath;
 
 const char *prefixOf(LogEvent event) {
     switch (event) {
-    case LogEvent::RequestSent: return "  ";
-    case LogEvent::HeaderOk: return "        ";
-    case LogEvent::ChunkOk: return "           ";
-    case LogEvent::ErrorComSend: return "    ErrorCOMSend: ";
-    case LogEvent::ErrorCrcHead: return "    ErrorCRCHeadPocket: ";
-    case LogEvent::ErrorCrcData: return "    ErrorCRCDataPocket: ";
-    case LogEvent::ErrorCrcEnd: return "    ErrorCRCEndPocket: ";
-    case LogEvent::HeadNotRead: return "    ErrorPoketHeadNotRead: ";
-    case LogEvent::SizeNotFit: return "    SizeNotFit: ";
-    case LogEvent::ReadError: return "    Read Error: ";
+        case LogEvent::RequestSent:
+            return "  ";
+        case LogEvent::HeaderOk:
+            return "        ";
+        case LogEvent::ChunkOk:
+            return "           ";
+        case LogEvent::ErrorComSend:
+            return "    ErrorCOMSend: ";
+        case LogEvent::ErrorCrcHead:
+            return "    ErrorCRCHeadPocket: ";
+        case LogEvent::ErrorCrcData:
+            return "    ErrorCRCDataPocket: ";
+        case LogEvent::ErrorCrcEnd:
+            return "    ErrorCRCEndPocket: ";
+        case LogEvent::HeadNotRead:
+            return "    ErrorPoketHeadNotRead: ";
+        case LogEvent::SizeNotFit:
+            return "    SizeNotFit: ";
+        case LogEvent::ReadError:
+            return "    Read Error: ";
     }
     return "";
 }

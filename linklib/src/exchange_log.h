@@ -7,16 +7,16 @@
 namespace io5309 {
 
 enum class LogEvent {
-    RequestSent,      // "  "
-    HeaderOk,         // 8 spaces
-    ChunkOk,          // 11 spaces
-    ErrorComSend,     // "    ErrorCOMSend: "
-    ErrorCrcHead,     // "    ErrorCRCHeadPocket: "
-    ErrorCrcData,     // "    ErrorCRCDataPocket: "
-    ErrorCrcEnd,      // "    ErrorCRCEndPocket: "
-    HeadNotRead,      // "    ErrorPoketHeadNotRead: "
-    SizeNotFit,       // "    SizeNotFit: "
-    ReadError,        // "    Read Error: "
+    RequestSent,   // "  "
+    HeaderOk,      // 8 spaces
+    ChunkOk,       // 11 spaces
+    ErrorComSend,  // "    ErrorCOMSend: "
+    ErrorCrcHead,  // "    ErrorCRCHeadPocket: "
+    ErrorCrcData,  // "    ErrorCRCDataPocket: "
+    ErrorCrcEnd,   // "    ErrorCRCEndPocket: "
+    HeadNotRead,   // "    ErrorPoketHeadNotRead: "
+    SizeNotFit,    // "    SizeNotFit: "
+    ReadError,     // "    Read Error: "
 };
 
 // Restarted when it grows beyond this many bytes.

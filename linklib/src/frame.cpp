@@ -16,8 +16,8 @@ constexpr std::array<uint16_t, 256> makeCrcTable() {
     for (unsigned byte = 0; byte < 256; ++byte) {
         uint16_t reg = static_cast<uint16_t>(byte << 8);
         for (int bit = 0; bit < 8; ++bit)
-            reg = (reg & 0x8000u) ? static_cast<uint16_t>((reg << 1) ^ IO5309_CRC_POLY)
-                                  : static_cast<uint16_t>(reg << 1);
+            reg =
+                (reg & 0x8000u) ? static_cast<uint16_t>((reg << 1) ^ IO5309_CRC_POLY) : static_cast<uint16_t>(reg << 1);
         table[byte] = reg;
     }
     return table;
@@ -62,19 +62,19 @@ size_t secretFrom(const uint8_t frame[18]) {
     const uint8_t command = frame[6];
     const bool guardPrefix = frame[7] == IO5309_PWCLEAR_0 && frame[8] == IO5309_PWCLEAR_1;
     switch (command) {
-    case IO5309_CMD_ACCESS:        // access code
-    case IO5309_CMD_UNLOCK:        // unlock code
-    case IO5309_CMD_SET_PASSWORD:  // passwords, identity and module guard words
-    case IO5309_CMD_TELECONTROL:   // confirmation word
-    case 0x50:                     // module outputs carry the output guard word
-    case IO5309_7310_TABLE_END:    // the thermocouple table-end word
-    case IO5309_7304_OPEN:         // the converter's access code
-        return kParams;
-    case IO5309_CMD_SET_TIME:      // inside-data read behind the clear-code prefix
-    case IO5309_CMD_GET_TIME:      // password clear
-        return guardPrefix ? kParams : SIZE_MAX;
-    default:
-        return SIZE_MAX;
+        case IO5309_CMD_ACCESS:        // access code
+        case IO5309_CMD_UNLOCK:        // unlock code
+        case IO5309_CMD_SET_PASSWORD:  // passwords, identity and module guard words
+        case IO5309_CMD_TELECONTROL:   // confirmation word
+        case 0x50:                     // module outputs carry the output guard word
+        case IO5309_7310_TABLE_END:    // the thermocouple table-end word
+        case IO5309_7304_OPEN:         // the converter's access code
+            return kParams;
+        case IO5309_CMD_SET_TIME:  // inside-data read behind the clear-code prefix
+        case IO5309_CMD_GET_TIME:  // password clear
+            return guardPrefix ? kParams : SIZE_MAX;
+        default:
+            return SIZE_MAX;
     }
 }
 

@@ -63,8 +63,8 @@ extern "C" int comCheckDeviceAllSpeed(PortHandle handle, uint32_t *foundSpeed) {
     return found ? 1 : 0;
 }
 
-extern "C" int comCheckDeviceAllSpeedSingle(PortHandle handle, uint32_t *foundSpeed,
-                                            uint32_t *singleDevice, uint16_t *address) {
+extern "C" int comCheckDeviceAllSpeedSingle(PortHandle handle, uint32_t *foundSpeed, uint32_t *singleDevice,
+                                            uint16_t *address) {
     uint32_t speed = 0;
     if (!comCheckDeviceAllSpeed(handle, &speed)) {
         if (foundSpeed) *foundSpeed = 0;

@@ -6,4 +6,4 @@
 namespace io5309 {
 // Path of a port number; empty outside 1..10.
 std::string portPath(uint32_t port);
-}
+}  // namespace io5309

@@ -22,8 +22,7 @@ SyncResult findSync(ByteSource &source, PortStatistics &stats) {
         uint8_t byte = 0;
         uint32_t got = 0;
         const ReadOutcome outcome = source.read(&byte, 1, &got);
-        if (outcome != ReadOutcome::Complete || seen >= kSyncSearchLimit ||
-            source.searchExpired()) {
+        if (outcome != ReadOutcome::Complete || seen >= kSyncSearchLimit || source.searchExpired()) {
             uint8_t logged[2] = {0x00, static_cast<uint8_t>(seen & 0xFF)};
             if (outcome == ReadOutcome::CallFailed) logged[0] = logged[1] = 0xFF;
             logLine(LogEvent::HeadNotRead, logged, 2);
@@ -69,8 +68,7 @@ ReplyOutcome readReply(ByteSource &source, PortStatistics &stats, const ReplyReq
         }
         // A converter that echoes our own request: its bytes after the sync
         // pair look like a valid header. Skip it and go on searching.
-        if (request.lastRequest && std::memcmp(header, request.lastRequest + 2, sizeof header) == 0)
-            continue;
+        if (request.lastRequest && std::memcmp(header, request.lastRequest + 2, sizeof header) == 0) continue;
         break;
     }
     statAdd(stats.HeadersReceived);

@@ -39,16 +39,16 @@ private:
 constexpr uint32_t kSyncSearchLimit = 1024;
 
 struct ReplyRequest {
-    uint8_t *destination = nullptr;  // expected bytes are copied here
-    uint32_t expected = 0;           // N
+    uint8_t *destination = nullptr;        // expected bytes are copied here
+    uint32_t expected = 0;                 // N
     const uint8_t *lastRequest = nullptr;  // 18 bytes: its echo is skipped
 };
 
 struct ReplyOutcome {
-    bool ok = false;        // complete and every checksum right
+    bool ok = false;  // complete and every checksum right
     bool crcOk = true;
-    uint16_t word = 0;      // reply word of the header
-    uint32_t copied = 0;    // data bytes copied to the destination
+    uint16_t word = 0;    // reply word of the header
+    uint32_t copied = 0;  // data bytes copied to the destination
 };
 
 // Reads a reply of `expected` data bytes, counting into stats and logging.

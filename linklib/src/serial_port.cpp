@@ -2,13 +2,13 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
-#include <linux/serial.h>
 
 #include <algorithm>
 #include <chrono>
@@ -110,8 +110,7 @@ size_t RxBuffer::take(uint8_t *out, size_t count) {
     return n;
 }
 
-size_t readUntil(int fd, RxBuffer &rx, uint8_t *buffer, size_t count, uint32_t timeoutMs,
-                 bool *callFailed) {
+size_t readUntil(int fd, RxBuffer &rx, uint8_t *buffer, size_t count, uint32_t timeoutMs, bool *callFailed) {
     *callFailed = false;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     size_t got = rx.take(buffer, count);

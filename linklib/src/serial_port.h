@@ -52,8 +52,7 @@ private:
 // Reads count bytes, first from the buffer, then from the line, until they
 // are all there or the deadline passes. Returns the number read;
 // *callFailed is set when a read call failed.
-size_t readUntil(int fd, RxBuffer &rx, uint8_t *buffer, size_t count, uint32_t timeoutMs,
-                 bool *callFailed);
+size_t readUntil(int fd, RxBuffer &rx, uint8_t *buffer, size_t count, uint32_t timeoutMs, bool *callFailed);
 // Writes count bytes within the time limit; returns the number written.
 size_t writeUntil(int fd, const uint8_t *bytes, size_t count, uint32_t timeoutMs);
 

@@ -36,26 +36,33 @@ extern "C" int xSetDLLConfig(int32_t selector, void *value) {
     int32_t number = 0;
     if (selector == 0 || selector == 1 || selector == 3) std::memcpy(&number, value, sizeof number);
     switch (selector) {
-    case 0: gExchangePause.store(number); break;
-    case 1: setLogEnabled(number != 0); break;
-    case 2: {
-        const int32_t pause = gExchangePause.load();
-        std::memcpy(value, &pause, sizeof pause);
-        break;
-    }
-    case 3: gPreCommandPause.store(number); break;
-    case 4: {
-        // At most 1023 characters are taken.
-        const char *text = static_cast<const char *>(value);
-        setLogPath(std::string(text, strnlen(text, 1023)));
-        break;
-    }
-    case 5: {
-        std::lock_guard<std::mutex> lock(gPortsMutex);
-        std::memcpy(gAvailable.data(), value, gAvailable.size());
-        break;
-    }
-    default: break;
+        case 0:
+            gExchangePause.store(number);
+            break;
+        case 1:
+            setLogEnabled(number != 0);
+            break;
+        case 2: {
+            const int32_t pause = gExchangePause.load();
+            std::memcpy(value, &pause, sizeof pause);
+            break;
+        }
+        case 3:
+            gPreCommandPause.store(number);
+            break;
+        case 4: {
+            // At most 1023 characters are taken.
+            const char *text = static_cast<const char *>(value);
+            setLogPath(std::string(text, strnlen(text, 1023)));
+            break;
+        }
+        case 5: {
+            std::lock_guard<std::mutex> lock(gPortsMutex);
+            std::memcpy(gAvailable.data(), value, gAvailable.size());
+            break;
+        }
+        default:
+            break;
     }
     return 0;
 }

@@ -49,10 +49,6 @@ void convert(const char *utf8, char *out, size_t outSize, Map map) {
 
 }  // namespace
 
-void utf8ToCp1251(const char *utf8, char *out, size_t outSize) {
-    convert(utf8, out, outSize, toCp1251);
-}
-void utf8ToCp866(const char *utf8, char *out, size_t outSize) {
-    convert(utf8, out, outSize, toCp866);
-}
+void utf8ToCp1251(const char *utf8, char *out, size_t outSize) { convert(utf8, out, outSize, toCp1251); }
+void utf8ToCp866(const char *utf8, char *out, size_t outSize) { convert(utf8, out, outSize, toCp866); }
 }  // namespace io5309

@@ -7,4 +7,4 @@ namespace io5309 {
 // (truncated to outSize - 1 bytes). Characters without a code are '?'.
 void utf8ToCp1251(const char *utf8, char *out, size_t outSize);
 void utf8ToCp866(const char *utf8, char *out, size_t outSize);
-}
+}  // namespace io5309

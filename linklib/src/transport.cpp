@@ -23,8 +23,8 @@ class CanalSource : public ByteSource {
 public:
     explicit CanalSource(Canal &canal)
         : canal_(canal),
-          searchDeadline_(Clock::now() + std::chrono::milliseconds(
-                                             4 * (canal.osReadConstant.load() + kReadPerByteMs))) {}
+          searchDeadline_(Clock::now() +
+                          std::chrono::milliseconds(4 * (canal.osReadConstant.load() + kReadPerByteMs))) {}
     ReadOutcome read(uint8_t *buffer, uint32_t count, uint32_t *got) override {
         return canal_.backend->read(canal_, buffer, count, got);
     }

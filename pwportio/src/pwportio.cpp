@@ -21,8 +21,7 @@ std::vector<Binding> gBindings;  // newest last
 
 uint8_t readLineStatus(int fd) {
     unsigned int lsr = 0;
-    if (ioctl(fd, TIOCSERGETLSR, &lsr) == 0)
-        return (lsr & TIOCSER_TEMT) ? (PWPORTIO_LSR_THRE | PWPORTIO_LSR_TEMT) : 0;
+    if (ioctl(fd, TIOCSERGETLSR, &lsr) == 0) return (lsr & TIOCSER_TEMT) ? (PWPORTIO_LSR_THRE | PWPORTIO_LSR_TEMT) : 0;
     // Drivers without the request (pseudo-terminals, many USB adapters):
     // the output queue tells whether anything is still waiting to leave.
     int queued = 0;
@@ -63,8 +62,7 @@ extern "C" uint8_t pwportioReadByte(uint32_t address) {
     {
         std::lock_guard<std::mutex> lock(gMutex);
         for (auto it = gBindings.rbegin(); it != gBindings.rend(); ++it) {
-            if (address == it->lineStatus || address == it->modemStatus ||
-                address == it->lineStatus - 1) {
+            if (address == it->lineStatus || address == it->modemStatus || address == it->lineStatus - 1) {
                 fd = it->fd;
                 lineStatus = it->lineStatus;
                 modemStatus = it->modemStatus;
@@ -89,7 +87,6 @@ extern "C" int pwportioBindPort(uint32_t lineStatus, uint32_t modemStatus, int f
 
 extern "C" void pwportioUnbindPort(int fd) {
     std::lock_guard<std::mutex> lock(gMutex);
-    gBindings.erase(std::remove_if(gBindings.begin(), gBindings.end(),
-                                   [fd](const Binding &b) { return b.fd == fd; }),
+    gBindings.erase(std::remove_if(gBindings.begin(), gBindings.end(), [fd](const Binding &b) { return b.fd == fd; }),
                     gBindings.end());
 }

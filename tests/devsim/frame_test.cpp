@@ -9,22 +9,17 @@ using devsim_test::hex;
 
 namespace {
 
-Bytes bytesOf(std::initializer_list<uint8_t> list)
-{
-    return Bytes(list);
-}
+Bytes bytesOf(std::initializer_list<uint8_t> list) { return Bytes(list); }
 
 }  // namespace
 
-TEST(FrameCrc, KnownValues)
-{
+TEST(FrameCrc, KnownValues) {
     EXPECT_EQ(frameCrc(bytesOf({'a', 'b', 'c'})), 0x4BCA);
     EXPECT_EQ(frameCrc(bytesOf({0x80})), 0x6BC5);
     EXPECT_EQ(frameCrc(Bytes{}), 0);
 }
 
-TEST(RequestFrame, EncodesIdentityRequests)
-{
+TEST(RequestFrame, EncodesIdentityRequests) {
     const Bytes toOne = {0x05, 0x64, 0, 0, 0x01, 0, 0x08, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xcd, 0xa4};
     const auto encoded = encodeRequest(1, 8);
     EXPECT_EQ(Bytes(encoded.begin(), encoded.end()), toOne);
@@ -35,8 +30,7 @@ TEST(RequestFrame, EncodesIdentityRequests)
     EXPECT_EQ(broadcast[17], 0xe3);
 }
 
-TEST(RequestFrame, DecodesFieldsAndSpotsBadChecksum)
-{
+TEST(RequestFrame, DecodesFieldsAndSpotsBadChecksum) {
     auto frame = encodeRequest(0x2A, 21, {2, 0, 0, 0, 0, 0, 0, 0, 9});
     const Request request = decodeRequest(frame);
     EXPECT_EQ(request.address, 0x2A);
@@ -49,8 +43,7 @@ TEST(RequestFrame, DecodesFieldsAndSpotsBadChecksum)
     EXPECT_EQ(decodeRequest(frame).address, 0x12A);
 }
 
-TEST(RequestScanner, FindsFramesAcrossNoiseAndSplitReads)
-{
+TEST(RequestScanner, FindsFramesAcrossNoiseAndSplitReads) {
     const auto frame = encodeRequest(1, 8);
     Bytes stream = {0x64, 0x00, 0x05, 0x05};  // a lone 64, then 05 05 64: the pair is the last two
     stream.insert(stream.end(), frame.begin() + 1, frame.end());
@@ -67,15 +60,14 @@ TEST(RequestScanner, FindsFramesAcrossNoiseAndSplitReads)
 
 // Data sizes around the header and chunk boundaries: the chunk sizes the
 // reader must expect, and the length byte.
-TEST(ReplyFrame, SplitsDataIntoHeaderAndChunks)
-{
+TEST(ReplyFrame, SplitsDataIntoHeaderAndChunks) {
     struct Case {
         size_t dataBytes;
         uint8_t lengthByte;
         std::vector<size_t> chunkSizes;
     };
     const Case cases[] = {
-        {0, 14, {}},   // padded to the 10 bytes the header carries
+        {0, 14, {}},  // padded to the 10 bytes the header carries
         {10, 14, {}},
         {11, 15, {3}},
         {24, 28, {16}},
@@ -85,8 +77,7 @@ TEST(ReplyFrame, SplitsDataIntoHeaderAndChunks)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.dataBytes);
         Reply reply{0x1234, {}};
-        for (size_t i = 0; i < c.dataBytes; ++i)
-            reply.data.push_back(static_cast<uint8_t>(i + 1));
+        for (size_t i = 0; i < c.dataBytes; ++i) reply.data.push_back(static_cast<uint8_t>(i + 1));
         const ReplyFrame frame = encodeReply(reply);
 
         EXPECT_EQ(frame.header[0], c.lengthByte);

@@ -17,31 +17,25 @@ constexpr uint8_t kLongCommand = 0x70;
 // so every fault has a piece to spoil.
 class LongReplyDevice : public Device {
 public:
-    LongReplyDevice() : Device(kLongAddress, 9600)
-    {
+    LongReplyDevice() : Device(kLongAddress, 9600) {
         on(kLongCommand, [](const Request &) {
             Reply reply{0x0102, {}};
-            for (uint8_t i = 1; i <= 25; ++i)
-                reply.data.push_back(i);
+            for (uint8_t i = 1; i <= 25; ++i) reply.data.push_back(i);
             return reply;
         });
     }
 };
 
-std::vector<size_t> differingPositions(const Bytes &a, const Bytes &b)
-{
+std::vector<size_t> differingPositions(const Bytes &a, const Bytes &b) {
     std::vector<size_t> positions;
     for (size_t i = 0; i < std::max(a.size(), b.size()); ++i)
-        if (i >= a.size() || i >= b.size() || a[i] != b[i])
-            positions.push_back(i);
+        if (i >= a.size() || i >= b.size() || a[i] != b[i]) positions.push_back(i);
     return positions;
 }
 
-bool hasSyncPair(const Bytes &bytes)
-{
+bool hasSyncPair(const Bytes &bytes) {
     for (size_t i = 1; i < bytes.size(); ++i)
-        if (bytes[i - 1] == IO5309_SYNC1 && bytes[i] == IO5309_SYNC2)
-            return true;
+        if (bytes[i - 1] == IO5309_SYNC1 && bytes[i] == IO5309_SYNC2) return true;
     return false;
 }
 
@@ -64,29 +58,36 @@ using Positions = std::vector<size_t>;
 // full chunk 18-33, final chunk 34-36.
 const FaultCase kCases[] = {
     {"Silence", {Fault::Silence}, [](const Exchange &e) { EXPECT_TRUE(e.got.empty()); }},
-    {"LateReply", {Fault::LateReply, 1, 150},
+    {"LateReply",
+     {Fault::LateReply, 1, 150},
      [](const Exchange &e) {
          EXPECT_EQ(e.got, e.normal);
          EXPECT_GE(e.took, std::chrono::milliseconds(150));
      }},
-    {"ShortHeader", {Fault::ShortHeader},
+    {"ShortHeader",
+     {Fault::ShortHeader},
      [](const Exchange &e) {
          EXPECT_LT(e.got.size(), 18u);
          EXPECT_EQ(e.got, Bytes(e.normal.begin(), e.normal.begin() + static_cast<long>(e.got.size())));
      }},
-    {"ShortChunk", {Fault::ShortChunk},
+    {"ShortChunk",
+     {Fault::ShortChunk},
      [](const Exchange &e) {
          EXPECT_GT(e.got.size(), 18u);
          EXPECT_LT(e.got.size(), 34u);
          EXPECT_EQ(e.got, Bytes(e.normal.begin(), e.normal.begin() + static_cast<long>(e.got.size())));
      }},
-    {"BadHeaderCrc", {Fault::BadHeaderCrc},
+    {"BadHeaderCrc",
+     {Fault::BadHeaderCrc},
      [](const Exchange &e) { EXPECT_EQ(differingPositions(e.got, e.normal), Positions{17}); }},
-    {"BadFullChunkCrc", {Fault::BadFullChunkCrc},
+    {"BadFullChunkCrc",
+     {Fault::BadFullChunkCrc},
      [](const Exchange &e) { EXPECT_EQ(differingPositions(e.got, e.normal), Positions{33}); }},
-    {"BadFinalChunkCrc", {Fault::BadFinalChunkCrc},
+    {"BadFinalChunkCrc",
+     {Fault::BadFinalChunkCrc},
      [](const Exchange &e) { EXPECT_EQ(differingPositions(e.got, e.normal), Positions{36}); }},
-    {"WrongLengthByte", {Fault::WrongLengthByte},
+    {"WrongLengthByte",
+     {Fault::WrongLengthByte},
      [](const Exchange &e) {
          ASSERT_EQ(e.got.size(), e.normal.size());
          EXPECT_EQ(e.got[2], e.normal[2] + 1);
@@ -94,20 +95,23 @@ const FaultCase kCases[] = {
          EXPECT_EQ(Bytes(e.got.begin() + 3, e.got.begin() + 16), Bytes(e.normal.begin() + 3, e.normal.begin() + 16));
          EXPECT_EQ(Bytes(e.got.begin() + 18, e.got.end()), Bytes(e.normal.begin() + 18, e.normal.end()));
      }},
-    {"GarbageBeforeSync", {Fault::GarbageBeforeSync},
+    {"GarbageBeforeSync",
+     {Fault::GarbageBeforeSync},
      [](const Exchange &e) {
          ASSERT_GT(e.got.size(), e.normal.size());
          const auto garbageEnd = e.got.end() - static_cast<long>(e.normal.size());
          EXPECT_EQ(Bytes(garbageEnd, e.got.end()), e.normal);
          EXPECT_FALSE(hasSyncPair(Bytes(e.got.begin(), garbageEnd)));
      }},
-    {"LoneSync2", {Fault::LoneSync2},
+    {"LoneSync2",
+     {Fault::LoneSync2},
      [](const Exchange &e) {
          Bytes expected{0x64};
          expected.insert(expected.end(), e.normal.begin(), e.normal.end());
          EXPECT_EQ(e.got, expected);
      }},
-    {"EndlessStream", {Fault::EndlessStream, 1, 200},
+    {"EndlessStream",
+     {Fault::EndlessStream, 1, 200},
      [](const Exchange &e) {
          // About 192 bytes at 9600 baud, none of them a sync byte.
          EXPECT_GT(e.got.size(), 100u);
@@ -116,13 +120,15 @@ const FaultCase kCases[] = {
          EXPECT_EQ(std::count(e.got.begin(), e.got.end(), IO5309_SYNC2), 0);
          EXPECT_GE(e.took, std::chrono::milliseconds(150));
      }},
-    {"Echo", {Fault::Echo},
+    {"Echo",
+     {Fault::Echo},
      [](const Exchange &e) {
          Bytes expected = e.request;
          expected.insert(expected.end(), e.normal.begin(), e.normal.end());
          EXPECT_EQ(e.got, expected);
      }},
-    {"TwoDevices", {Fault::TwoDevices},
+    {"TwoDevices",
+     {Fault::TwoDevices},
      [](const Exchange &e) {
          ASSERT_EQ(e.got.size(), e.normal.size());
          EXPECT_EQ(e.got[0], 0x05);
@@ -135,8 +141,7 @@ class FaultKinds : public ::testing::TestWithParam<FaultCase> {};
 
 }  // namespace
 
-TEST_P(FaultKinds, SpoilTheNextReplyAsDescribed)
-{
+TEST_P(FaultKinds, SpoilTheNextReplyAsDescribed) {
     RunningLine l;
     l.line.addDevice(std::make_unique<LongReplyDevice>());
     const auto request = encodeRequest(kLongAddress, kLongCommand);
@@ -162,8 +167,7 @@ TEST_P(FaultKinds, SpoilTheNextReplyAsDescribed)
 INSTANTIATE_TEST_SUITE_P(Line, FaultKinds, ::testing::ValuesIn(kCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(LineFaults, CountSaysHowManyRepliesAreSpoiled)
-{
+TEST(LineFaults, CountSaysHowManyRepliesAreSpoiled) {
     RunningLine l;
     l.line.injectFault({Fault::BadHeaderCrc, 2});
     EXPECT_FALSE(headerCrcOk(l.ask(1, IO5309_CMD_GET_IDENTITY)));
@@ -172,24 +176,21 @@ TEST(LineFaults, CountSaysHowManyRepliesAreSpoiled)
     EXPECT_TRUE(headerCrcOk(l.ask(1, IO5309_CMD_GET_IDENTITY)));
 }
 
-TEST(LineFaults, SilenceIsUsedUpEvenByARequestWithoutReply)
-{
+TEST(LineFaults, SilenceIsUsedUpEvenByARequestWithoutReply) {
     RunningLine l;
     l.line.injectFault({Fault::Silence, 1});
     l.tell(1, IO5309_CMD_ACCESS, {IO5309_ACCESS_CODE});
     EXPECT_EQ(l.ask(1, IO5309_CMD_GET_IDENTITY).size(), 18u);
 }
 
-TEST(LineFaults, EchoComesBackEvenWithNobodyAtTheAddress)
-{
+TEST(LineFaults, EchoComesBackEvenWithNobodyAtTheAddress) {
     RunningLine l;
     l.line.injectFault({Fault::Echo, 1});
     const auto request = encodeRequest(0x33, IO5309_CMD_GET_IDENTITY);
     EXPECT_EQ(l.client->exchange(request), Bytes(request.begin(), request.end()));
 }
 
-TEST(LineFaults, TwoDevicesGarblesABroadcastReply)
-{
+TEST(LineFaults, TwoDevicesGarblesABroadcastReply) {
     RunningLine l;
     l.line.injectFault({Fault::TwoDevices, 1});
     const Bytes reply = l.ask(IO5309_BROADCAST, IO5309_CMD_GET_ADDRESS);
@@ -197,8 +198,7 @@ TEST(LineFaults, TwoDevicesGarblesABroadcastReply)
     EXPECT_FALSE(headerCrcOk(reply));
 }
 
-TEST(LineFaults, FaultsInjectedTogetherActOnTheSameReply)
-{
+TEST(LineFaults, FaultsInjectedTogetherActOnTheSameReply) {
     RunningLine l;
     l.line.injectFault({Fault::LoneSync2, 1});
     l.line.injectFault({Fault::BadHeaderCrc, 1});
@@ -208,8 +208,7 @@ TEST(LineFaults, FaultsInjectedTogetherActOnTheSameReply)
     EXPECT_FALSE(headerCrcOk(Bytes(reply.begin() + 1, reply.end())));
 }
 
-TEST(LineFaults, ClearFaultsRestoresNormalReplies)
-{
+TEST(LineFaults, ClearFaultsRestoresNormalReplies) {
     RunningLine l;
     l.line.injectFault({Fault::Silence, 5});
     l.line.clearFaults();
@@ -219,24 +218,29 @@ TEST(LineFaults, ClearFaultsRestoresNormalReplies)
 namespace {
 
 // How a reply to one step came back: g good, b header checksum bad, n none.
-char classify(const Bytes &reply)
-{
-    if (reply.empty())
-        return 'n';
+char classify(const Bytes &reply) {
+    if (reply.empty()) return 'n';
     return headerCrcOk(reply) ? 'g' : 'b';
 }
 
 // Steps: i asks the identity of 01, a asks the address of 01, ? sends 01 a
 // command nobody answers, x asks the identity of an empty address.
-std::string run(RunningLine &l, std::string_view steps)
-{
+std::string run(RunningLine &l, std::string_view steps) {
     std::string got;
     for (char step : steps) {
         switch (step) {
-        case 'i': got += classify(l.ask(1, IO5309_CMD_GET_IDENTITY)); break;
-        case 'a': got += classify(l.ask(1, IO5309_CMD_GET_ADDRESS)); break;
-        case '?': got += classify(l.ask(1, 99)); break;
-        case 'x': got += classify(l.ask(0x33, IO5309_CMD_GET_IDENTITY)); break;
+            case 'i':
+                got += classify(l.ask(1, IO5309_CMD_GET_IDENTITY));
+                break;
+            case 'a':
+                got += classify(l.ask(1, IO5309_CMD_GET_ADDRESS));
+                break;
+            case '?':
+                got += classify(l.ask(1, 99));
+                break;
+            case 'x':
+                got += classify(l.ask(0x33, IO5309_CMD_GET_IDENTITY));
+                break;
         }
     }
     return got;
@@ -259,17 +263,13 @@ const SequenceCase kSkipCases[] = {
 };
 
 // ctest names carry the printed parameter: the name, never its bytes.
-void PrintTo(const SequenceCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+void PrintTo(const SequenceCase &c, std::ostream *os) { *os << c.name; }
 
 class FaultSkip : public ::testing::TestWithParam<SequenceCase> {};
 
 }  // namespace
 
-TEST_P(FaultSkip, LetsTheFirstRepliesThrough)
-{
+TEST_P(FaultSkip, LetsTheFirstRepliesThrough) {
     RunningLine l;
     l.line.injectFault(GetParam().fault);
     EXPECT_EQ(run(l, GetParam().steps), GetParam().expected);
@@ -287,8 +287,7 @@ struct FilterCase {
     const char *expected;
 };
 
-ReplyFilter failing(uint8_t command, int record, Fault fault)
-{
+ReplyFilter failing(uint8_t command, int record, Fault fault) {
     ReplyFilter f;
     f.command = command;
     f.record = record;
@@ -298,39 +297,29 @@ ReplyFilter failing(uint8_t command, int record, Fault fault)
 
 const FilterCase kFilterCases[] = {
     // Replies to other commands and requests nobody answers do not count.
-    {"ThirdIdentityReplySilenced", failing(IO5309_CMD_GET_IDENTITY, 3, Fault::Silence), "iaxiiii",
-     "ggngngg"},
+    {"ThirdIdentityReplySilenced", failing(IO5309_CMD_GET_IDENTITY, 3, Fault::Silence), "iaxiiii", "ggngngg"},
     {"SecondAddressReplySpoiled", failing(IO5309_CMD_GET_ADDRESS, 2, Fault::BadHeaderCrc), "aiaa", "ggbg"},
     {"EveryReplyWithoutRecord", failing(IO5309_CMD_GET_ADDRESS, 0, Fault::Silence), "aiai", "ngng"},
 };
 
-void PrintTo(const FilterCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
+void PrintTo(const FilterCase &c, std::ostream *os) { *os << c.name; }
 
 class ReplyFilterRecords : public ::testing::TestWithParam<FilterCase> {};
 
 // Where data byte i of a reply (from its sync pair on) travels: ten in the
 // header, then 14 per chunk between checksums.
-size_t dataPosition(size_t i)
-{
-    return i < 10 ? 6 + i : 18 + (i - 10) / 14 * 16 + (i - 10) % 14;
-}
+size_t dataPosition(size_t i) { return i < 10 ? 6 + i : 18 + (i - 10) / 14 * 16 + (i - 10) % 14; }
 
 // The two checksum positions of the piece (header or chunk) that holds a
 // position, in a reply of the given size.
-std::vector<size_t> checksumOfPiece(size_t at, size_t size)
-{
-    if (at < 18)
-        return {16, 17};
+std::vector<size_t> checksumOfPiece(size_t at, size_t size) {
+    if (at < 18) return {16, 17};
     const size_t start = 18 + (at - 18) / 16 * 16;
     const size_t end = std::min(start + 16, size);
     return {end - 2, end - 1};
 }
 
-bool chunksCrcOk(const Bytes &reply)
-{
+bool chunksCrcOk(const Bytes &reply) {
     for (size_t at = 18; at < reply.size(); at += 16) {
         const size_t size = std::min<size_t>(16, reply.size() - at);
         if (frameCrc(std::span(reply).subspan(at, size - 2)) != (reply[at + size - 2] << 8 | reply[at + size - 1]))
@@ -341,8 +330,7 @@ bool chunksCrcOk(const Bytes &reply)
 
 }  // namespace
 
-TEST_P(ReplyFilterRecords, ActOnTheirCommandsRepliesOnly)
-{
+TEST_P(ReplyFilterRecords, ActOnTheirCommandsRepliesOnly) {
     RunningLine l;
     l.line.addReplyFilter(GetParam().filter);
     EXPECT_EQ(run(l, GetParam().steps), GetParam().expected);
@@ -351,8 +339,7 @@ TEST_P(ReplyFilterRecords, ActOnTheirCommandsRepliesOnly)
 INSTANTIATE_TEST_SUITE_P(Line, ReplyFilterRecords, ::testing::ValuesIn(kFilterCases),
                          [](const auto &info) { return std::string(info.param.name); });
 
-TEST(ReplyFilters, ChangeOneDataByteWithTheChecksumsRight)
-{
+TEST(ReplyFilters, ChangeOneDataByteWithTheChecksumsRight) {
     struct Case {
         const char *name;
         size_t byte;  // 2: in the header; 20: in the full chunk; 24: in the final chunk
@@ -397,8 +384,7 @@ TEST(ReplyFilters, ChangeOneDataByteWithTheChecksumsRight)
     }
 }
 
-TEST(ReplyFilters, ByteBeyondTheReplyChangesNothing)
-{
+TEST(ReplyFilters, ByteBeyondTheReplyChangesNothing) {
     RunningLine l;
     ReplyFilter filter;
     filter.command = IO5309_CMD_GET_ADDRESS;  // no data bytes, only the reply word
@@ -410,8 +396,7 @@ TEST(ReplyFilters, ByteBeyondTheReplyChangesNothing)
     EXPECT_EQ(l.ask(1, IO5309_CMD_GET_ADDRESS), before);
 }
 
-TEST(ReplyFilters, ClearFaultsRemovesThem)
-{
+TEST(ReplyFilters, ClearFaultsRemovesThem) {
     RunningLine l;
     l.line.addReplyFilter(failing(IO5309_CMD_GET_IDENTITY, 0, Fault::Silence));
     l.line.injectFault({Fault::Silence, 1, 0, 1});

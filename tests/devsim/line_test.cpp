@@ -11,15 +11,11 @@ namespace {
 
 constexpr ParameterBlock kAccess = {IO5309_ACCESS_CODE};
 
-ParameterBlock setAddressParams(uint8_t addressed, uint8_t newAddress)
-{
-    return {addressed, 0, newAddress, 0};
-}
+ParameterBlock setAddressParams(uint8_t addressed, uint8_t newAddress) { return {addressed, 0, newAddress, 0}; }
 
 }  // namespace
 
-TEST(Line, DemoTransducersReportTheirIdentity)
-{
+TEST(Line, DemoTransducersReportTheirIdentity) {
     RunningLine l;
     struct Case {
         uint8_t address;
@@ -32,15 +28,22 @@ TEST(Line, DemoTransducersReportTheirIdentity)
         const Bytes start = {0x05, 0x64, 14, 0, 0, 0};
         EXPECT_EQ(Bytes(reply.begin(), reply.begin() + 6), start);
         // Byte 4: both keep curves (bit 3).
-        const Bytes identity = {0x53, 0x09, c.model, 0x31, 0x08, 10, 0, 0,
-                                static_cast<uint8_t>(c.serial & 0xFF), static_cast<uint8_t>(c.serial >> 8)};
+        const Bytes identity = {0x53,
+                                0x09,
+                                c.model,
+                                0x31,
+                                0x08,
+                                10,
+                                0,
+                                0,
+                                static_cast<uint8_t>(c.serial & 0xFF),
+                                static_cast<uint8_t>(c.serial >> 8)};
         EXPECT_EQ(Bytes(reply.begin() + 6, reply.begin() + 16), identity);
         EXPECT_TRUE(headerCrcOk(reply));
     }
 }
 
-TEST(Line, IdentityFieldsPackIntoTheirNibblesAndBits)
-{
+TEST(Line, IdentityFieldsPackIntoTheirNibblesAndBits) {
     TransducerConfig id;
     id.version = 5;
     id.revision = 2;
@@ -52,8 +55,7 @@ TEST(Line, IdentityFieldsPackIntoTheirNibblesAndBits)
     EXPECT_EQ(bytes[4], 0xA8 | 5);
 }
 
-TEST(Line, AddressQueryAnswersWithTheAddressInTheReplyWord)
-{
+TEST(Line, AddressQueryAnswersWithTheAddressInTheReplyWord) {
     RunningLine l;
     const Bytes reply = l.ask(2, IO5309_CMD_GET_ADDRESS);
     ASSERT_EQ(reply.size(), 18u) << hex(reply);
@@ -62,8 +64,7 @@ TEST(Line, AddressQueryAnswersWithTheAddressInTheReplyWord)
     EXPECT_TRUE(headerCrcOk(reply));
 }
 
-TEST(Line, DeviceAnswersOnlyAtItsOwnSpeed)
-{
+TEST(Line, DeviceAnswersOnlyAtItsOwnSpeed) {
     RunningLine l(*parseProfile("transducer 01 9600\ntransducer 03 76600\n"));
     EXPECT_TRUE(l.ask(3, IO5309_CMD_GET_IDENTITY).empty());
     l.client->setSpeed(19200);
@@ -73,16 +74,14 @@ TEST(Line, DeviceAnswersOnlyAtItsOwnSpeed)
     EXPECT_TRUE(l.ask(1, IO5309_CMD_GET_IDENTITY).empty());
 }
 
-TEST(Line, UnknownCommandsAndAbsentAddressesGetSilence)
-{
+TEST(Line, UnknownCommandsAndAbsentAddressesGetSilence) {
     RunningLine l;
     EXPECT_TRUE(l.ask(1, 99).empty());
     EXPECT_TRUE(l.ask(7, IO5309_CMD_GET_IDENTITY).empty());
     EXPECT_TRUE(l.ask(1, IO5309_CMD_ACCESS, kAccess).empty());
 }
 
-TEST(Line, BroadcastRunsOnEveryDeviceButOnlyTheFirstAnswers)
-{
+TEST(Line, BroadcastRunsOnEveryDeviceButOnlyTheFirstAnswers) {
     RunningLine l;
     const Bytes reply = l.ask(IO5309_BROADCAST, IO5309_CMD_GET_ADDRESS);
     ASSERT_EQ(reply.size(), 18u) << hex(reply);
@@ -98,8 +97,7 @@ TEST(Line, BroadcastRunsOnEveryDeviceButOnlyTheFirstAnswers)
     EXPECT_EQ(l.ask(2, IO5309_CMD_GET_IDENTITY).size(), 18u);
 }
 
-TEST(Line, UnknownSpeedCodeLeavesTheSpeedAlone)
-{
+TEST(Line, UnknownSpeedCodeLeavesTheSpeedAlone) {
     RunningLine l;
     l.tell(1, IO5309_CMD_ACCESS, kAccess);
     l.tell(1, IO5309_CMD_SET_SPEED, {7});
@@ -107,8 +105,7 @@ TEST(Line, UnknownSpeedCodeLeavesTheSpeedAlone)
     EXPECT_FALSE(l.line.device(1)->accessOpen());
 }
 
-TEST(Line, WritesNeedAnAccessOpeningAndUseItUp)
-{
+TEST(Line, WritesNeedAnAccessOpeningAndUseItUp) {
     RunningLine l;
     Device *device = l.line.device(1);
     ASSERT_TRUE(device);
@@ -134,15 +131,14 @@ TEST(Line, WritesNeedAnAccessOpeningAndUseItUp)
     EXPECT_EQ(device->address(), 5) << "the opening was used up";
 }
 
-TEST(Line, AddressChangeChecksTheAddressedAndTheNewAddress)
-{
+TEST(Line, AddressChangeChecksTheAddressedAndTheNewAddress) {
     RunningLine l;
     Device *first = l.line.device(1);
     Device *second = l.line.device(2);
     const ParameterBlock cases[] = {
-        setAddressParams(2, 9),         // names another device
-        setAddressParams(1, 0xFF),      // the broadcast address
-        {1, 0, 0x09, 0x01},             // beyond one byte
+        setAddressParams(2, 9),     // names another device
+        setAddressParams(1, 0xFF),  // the broadcast address
+        {1, 0, 0x09, 0x01},         // beyond one byte
     };
     for (const auto &params : cases) {
         l.tell(1, IO5309_CMD_ACCESS, kAccess);
@@ -156,8 +152,7 @@ TEST(Line, AddressChangeChecksTheAddressedAndTheNewAddress)
     EXPECT_EQ(second->address(), 0x20);
 }
 
-TEST(Line, UnlockChecksItsCode)
-{
+TEST(Line, UnlockChecksItsCode) {
     RunningLine l;
     const uint32_t code = IO5309_UNLOCK_CODE;
     const ParameterBlock good = {static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8),
@@ -170,8 +165,7 @@ TEST(Line, UnlockChecksItsCode)
     EXPECT_TRUE(l.line.device(1)->unlocked());
 }
 
-TEST(Line, TwoDevicesOnOneAddressGarbleTheReply)
-{
+TEST(Line, TwoDevicesOnOneAddressGarbleTheReply) {
     RunningLine l;
     l.line.device(2)->setAddress(1);
     const Bytes reply = l.ask(1, IO5309_CMD_GET_IDENTITY);
@@ -179,8 +173,7 @@ TEST(Line, TwoDevicesOnOneAddressGarbleTheReply)
     EXPECT_FALSE(headerCrcOk(reply));
 }
 
-TEST(Line, JournalKeepsEveryFrameItReceived)
-{
+TEST(Line, JournalKeepsEveryFrameItReceived) {
     RunningLine l;
     auto bad = encodeRequest(2, 3);
     bad[17] ^= 1;
@@ -217,8 +210,7 @@ TEST(Line, JournalKeepsEveryFrameItReceived)
     EXPECT_EQ(l.line.journalSize(), 0u);
 }
 
-TEST(Line, PacedRepliesTakeTenBitsPerByte)
-{
+TEST(Line, PacedRepliesTakeTenBitsPerByte) {
     RunningLine l(*parseProfile("transducer 01 2400\n"), 2400);
     l.line.setPacing(true);
     const auto start = std::chrono::steady_clock::now();
@@ -230,8 +222,7 @@ TEST(Line, PacedRepliesTakeTenBitsPerByte)
     EXPECT_GE(elapsed, std::chrono::microseconds((18 + 18) * 10 * 1'000'000 / 2400));
 }
 
-TEST(Line, StopIsPromptDuringALongWait)
-{
+TEST(Line, StopIsPromptDuringALongWait) {
     RunningLine l;
     l.line.injectFault({Fault::LateReply, 1, 10'000});
     l.client->send(encodeRequest(1, IO5309_CMD_GET_IDENTITY));

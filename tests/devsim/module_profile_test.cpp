@@ -10,8 +10,7 @@
 namespace devsim {
 namespace {
 
-TEST(ModuleProfile, ModuleKindsParseWithTheirIdentity)
-{
+TEST(ModuleProfile, ModuleKindsParseWithTheirIdentity) {
     std::string error;
     const auto profile = parseProfile("vx7302 1f 19200 hard=2 soft=245 serial=0x3039\n", &error);
     ASSERT_TRUE(profile) << error;
@@ -29,8 +28,7 @@ TEST(ModuleProfile, ModuleKindsParseWithTheirIdentity)
     EXPECT_FALSE(parseProfile("vx7399 10 9600\n", &error));
 }
 
-TEST(ModuleProfile, DemoLineHoldsEveryModuleTypeAtItsOwnAddress)
-{
+TEST(ModuleProfile, DemoLineHoldsEveryModuleTypeAtItsOwnAddress) {
     const LineProfile demo = demoProfile();
     std::set<uint16_t> types;
     std::set<uint8_t> addresses;
@@ -38,10 +36,8 @@ TEST(ModuleProfile, DemoLineHoldsEveryModuleTypeAtItsOwnAddress)
         EXPECT_TRUE(addresses.insert(device.address).second) << int(device.address);
         if (const auto *module = std::get_if<ModuleConfig>(&device.settings)) {
             types.insert(module->type);
-            if (module->type == 0x7304)
-                EXPECT_EQ(device.address, 0x00);
-            if (module->type == 0x7351)
-                EXPECT_EQ(device.address, 0x80);
+            if (module->type == 0x7304) EXPECT_EQ(device.address, 0x00);
+            if (module->type == 0x7351) EXPECT_EQ(device.address, 0x80);
         }
         EXPECT_NE(makeDevice(device), nullptr);
     }
@@ -52,8 +48,7 @@ TEST(ModuleProfile, DemoLineHoldsEveryModuleTypeAtItsOwnAddress)
     EXPECT_EQ(demo.devices.at(1).address, 2);
 }
 
-TEST(ModuleProfile, AModuleAnswersTheAddressQueryOnBothCodesAndMovesOnEither)
-{
+TEST(ModuleProfile, AModuleAnswersTheAddressQueryOnBothCodesAndMovesOnEither) {
     auto device = makeDevice(*parseProfile("vx7320 16 9600\n")->devices.begin());
     for (uint8_t command : {0x02, 0x03}) {
         const auto reply = device->handle(Request{0x16, command, {}});

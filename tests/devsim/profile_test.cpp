@@ -4,8 +4,7 @@
 
 using namespace devsim;
 
-TEST(Profile, ReadsDevicesCommentsAndBlankLines)
-{
+TEST(Profile, ReadsDevicesCommentsAndBlankLines) {
     const auto profile = parseProfile(
         "# a line\n"
         "\n"
@@ -32,8 +31,7 @@ TEST(Profile, ReadsDevicesCommentsAndBlankLines)
     EXPECT_EQ(profile->devices[1].baud, 9600u);
 }
 
-TEST(Profile, RejectsMalformedLinesNamingTheLine)
-{
+TEST(Profile, RejectsMalformedLinesNamingTheLine) {
     struct Case {
         const char *line;
         const char *why;  // part of the message
@@ -63,15 +61,13 @@ TEST(Profile, RejectsMalformedLinesNamingTheLine)
     }
 }
 
-TEST(Profile, MissingFileIsAnError)
-{
+TEST(Profile, MissingFileIsAnError) {
     std::string error;
     EXPECT_FALSE(loadProfile("/nonexistent/line.profile", &error));
     EXPECT_NE(error.find("/nonexistent/line.profile"), std::string::npos);
 }
 
-TEST(Profile, DemoLineHoldsTheTwoTransducers)
-{
+TEST(Profile, DemoLineHoldsTheTwoTransducers) {
     const LineProfile demo = demoProfile();
     ASSERT_GE(demo.devices.size(), 2u);
     EXPECT_EQ(demo.devices[0].address, 1);
@@ -82,8 +78,7 @@ TEST(Profile, DemoLineHoldsTheTwoTransducers)
     for (const auto &device : demo.devices) EXPECT_EQ(device.baud, 9600u) << int(device.address);
 }
 
-TEST(Profile, ReadsFaultAndReplyLines)
-{
+TEST(Profile, ReadsFaultAndReplyLines) {
     const auto profile = parseProfile(
         "transducer 01 9600\n"
         "fault silence skip=2\n"
@@ -123,8 +118,7 @@ TEST(Profile, ReadsFaultAndReplyLines)
     EXPECT_EQ(both.delayMs, 100);
 }
 
-TEST(Profile, EveryFaultHasAName)
-{
+TEST(Profile, EveryFaultHasAName) {
     for (int k = 0; k <= static_cast<int>(Fault::TwoDevices); ++k) {
         const auto kind = static_cast<Fault>(k);
         EXPECT_EQ(faultNamed(faultName(kind)), kind) << k;
@@ -132,8 +126,7 @@ TEST(Profile, EveryFaultHasAName)
     EXPECT_FALSE(faultNamed("lightning"));
 }
 
-TEST(Profile, RejectsMalformedFaultAndReplyLines)
-{
+TEST(Profile, RejectsMalformedFaultAndReplyLines) {
     struct Case {
         const char *line;
         const char *why;

@@ -2,14 +2,14 @@
 // /dev/null, ended by a signal.
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 
 #include "devsim/frame.h"
 #include "raw_client.h"
@@ -20,20 +20,15 @@ using devsim_test::RawClient;
 namespace {
 
 // pwsim is built beside the test program's folder.
-fs::path pwsimPath()
-{
-    return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "devsim" / "pwsim";
-}
+fs::path pwsimPath() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "devsim" / "pwsim"; }
 
 struct Pwsim {
     pid_t pid = -1;
     int out = -1;
 
-    explicit Pwsim(std::vector<std::string> args)
-    {
+    explicit Pwsim(std::vector<std::string> args) {
         int pipeFds[2];
-        if (pipe(pipeFds) != 0)
-            throw std::runtime_error("pipe");
+        if (pipe(pipeFds) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -42,19 +37,16 @@ struct Pwsim {
         const std::string program = pwsimPath();
         args.insert(args.begin(), program);
         std::vector<char *> argv;
-        for (auto &a : args)
-            argv.push_back(a.data());
+        for (auto &a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&actions);
         close(pipeFds[1]);
         out = pipeFds[0];
-        if (rc != 0)
-            throw std::runtime_error("spawn");
+        if (rc != 0) throw std::runtime_error("spawn");
     }
 
-    ~Pwsim()
-    {
+    ~Pwsim() {
         if (pid > 0) {
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
@@ -62,19 +54,16 @@ struct Pwsim {
         close(out);
     }
 
-    std::string firstLine()
-    {
+    std::string firstLine() {
         std::string line;
         char c;
         pollfd p{out, POLLIN, 0};
-        while (poll(&p, 1, 2000) > 0 && read(out, &c, 1) == 1 && c != '\n')
-            line += c;
+        while (poll(&p, 1, 2000) > 0 && read(out, &c, 1) == 1 && c != '\n') line += c;
         return line;
     }
 
     // Exit status, or -1 when it does not end in time.
-    int waitExit()
-    {
+    int waitExit() {
         for (int i = 0; i < 200; ++i) {
             int status = 0;
             if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -89,10 +78,8 @@ struct Pwsim {
 
 }  // namespace
 
-TEST(Pwsim, ServesTheDemoLineUntilSigterm)
-{
-    if (!fs::exists(pwsimPath()))
-        GTEST_SKIP() << "pwsim not built";
+TEST(Pwsim, ServesTheDemoLineUntilSigterm) {
+    if (!fs::exists(pwsimPath())) GTEST_SKIP() << "pwsim not built";
     const fs::path dir = fs::temp_directory_path() / ("pwsim-test-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const fs::path link = dir / "line";
@@ -119,10 +106,8 @@ TEST(Pwsim, ServesTheDemoLineUntilSigterm)
     fs::remove_all(dir);
 }
 
-TEST(Pwsim, RefusesToReplaceAFileWithItsLink)
-{
-    if (!fs::exists(pwsimPath()))
-        GTEST_SKIP() << "pwsim not built";
+TEST(Pwsim, RefusesToReplaceAFileWithItsLink) {
+    if (!fs::exists(pwsimPath())) GTEST_SKIP() << "pwsim not built";
     const fs::path file = fs::temp_directory_path() / ("pwsim-file-" + std::to_string(getpid()));
     { std::ofstream(file) << "keep me"; }
 
@@ -133,10 +118,8 @@ TEST(Pwsim, RefusesToReplaceAFileWithItsLink)
     fs::remove(file);
 }
 
-TEST(Pwsim, FaultOptionsActOnTheDemoLine)
-{
-    if (!fs::exists(pwsimPath()))
-        GTEST_SKIP() << "pwsim not built";
+TEST(Pwsim, FaultOptionsActOnTheDemoLine) {
+    if (!fs::exists(pwsimPath())) GTEST_SKIP() << "pwsim not built";
     Pwsim sim({"--demo", "--fault", "fault silence skip=1", "--fault", "reply 8 record=1 byte=2 xor=0x01"});
     const std::string path = sim.firstLine();
     ASSERT_EQ(path.rfind("/dev/pts/", 0), 0u) << path;
@@ -152,10 +135,8 @@ TEST(Pwsim, FaultOptionsActOnTheDemoLine)
     EXPECT_EQ(third[8], 0x18);
 }
 
-TEST(Pwsim, RefusesAFaultOptionThatIsNoFaultLine)
-{
-    if (!fs::exists(pwsimPath()))
-        GTEST_SKIP() << "pwsim not built";
+TEST(Pwsim, RefusesAFaultOptionThatIsNoFaultLine) {
+    if (!fs::exists(pwsimPath())) GTEST_SKIP() << "pwsim not built";
     for (const char *line : {"fault lightning", "transducer 05 9600", ""}) {
         Pwsim sim({"--demo", "--fault", line});
         EXPECT_EQ(sim.waitExit(), 2) << line;

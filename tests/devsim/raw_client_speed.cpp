@@ -6,11 +6,9 @@
 
 namespace devsim_test {
 
-bool setLineSpeed(int fd, uint32_t baud)
-{
+bool setLineSpeed(int fd, uint32_t baud) {
     termios2 settings{};
-    if (ioctl(fd, TCGETS2, &settings) != 0)
-        return false;
+    if (ioctl(fd, TCGETS2, &settings) != 0) return false;
     settings.c_cflag &= ~CBAUD;
     settings.c_cflag |= BOTHER;
     settings.c_ispeed = settings.c_ospeed = baud;

@@ -8,16 +8,13 @@ using devsim::TransducerJournal;
 
 namespace {
 
-uint16_t word(const std::vector<uint8_t> &info, size_t at)
-{
+uint16_t word(const std::vector<uint8_t> &info, size_t at) {
     return static_cast<uint16_t>(info[at] | info[at + 1] << 8);
 }
 
-TEST(TransducerJournal, RingNewestFirstWrapsAndClears)
-{
+TEST(TransducerJournal, RingNewestFirstWrapsAndClears) {
     TransducerJournal journal(3, 4, TransducerJournal::WithPassword);
-    for (uint8_t i = 1; i <= 6; ++i)
-        journal.append({i, i, i, 0xEE}, 100.0 * i);  // one byte too many: cut
+    for (uint8_t i = 1; i <= 6; ++i) journal.append({i, i, i, 0xEE}, 100.0 * i);  // one byte too many: cut
     EXPECT_EQ(journal.size(), 4u);
     EXPECT_TRUE(journal.wrapped());
     EXPECT_EQ(journal.at(0), (TransducerJournal::Record{6, 6, 6}));
@@ -27,11 +24,11 @@ TEST(TransducerJournal, RingNewestFirstWrapsAndClears)
 
     auto info = journal.information();
     ASSERT_EQ(info.size(), 15u);
-    EXPECT_EQ(word(info, 0), 6 % 4);           // where the next record goes
-    EXPECT_EQ(word(info, 2), 0x8000 | 4);      // wrapped, capacity 4
+    EXPECT_EQ(word(info, 0), 6 % 4);       // where the next record goes
+    EXPECT_EQ(word(info, 2), 0x8000 | 4);  // wrapped, capacity 4
     EXPECT_EQ(info[4], 3);
-    EXPECT_EQ(info[5], 0);                     // 600 s after 2000-01-01
-    EXPECT_EQ(info[9], 10);                    // minute 10
+    EXPECT_EQ(info[5], 0);   // 600 s after 2000-01-01
+    EXPECT_EQ(info[9], 10);  // minute 10
     EXPECT_EQ(info[14], TransducerJournal::WithPassword);
 
     journal.clear(700, 1);

@@ -17,8 +17,7 @@ using devsim_test::RunningLine;
 
 namespace {
 
-Transducer makeTransducer(const std::string &line)
-{
+Transducer makeTransducer(const std::string &line) {
     std::string error;
     const auto profile = parseProfile(line, &error);
     EXPECT_TRUE(profile) << error;
@@ -26,8 +25,7 @@ Transducer makeTransducer(const std::string &line)
     return Transducer(c.address, c.baud, std::get<TransducerConfig>(c.settings));
 }
 
-double clockOf(Transducer &t)
-{
+double clockOf(Transducer &t) {
     ParameterBlock params{};  // byte 0: the current time
     const auto reply = t.handle(Request{t.address(), IO5309_CMD_GET_TIME, params});
     EXPECT_TRUE(reply);
@@ -35,15 +33,11 @@ double clockOf(Transducer &t)
 }
 
 // Seconds past the nearest minute, -30 to 30.
-double offMinute(double seconds)
-{
-    return seconds - std::round(seconds / 60.0) * 60.0;
-}
+double offMinute(double seconds) { return seconds - std::round(seconds / 60.0) * 60.0; }
 
 }  // namespace
 
-TEST(TransducerClockOffset, ProfileKeyAndDemoLine)
-{
+TEST(TransducerClockOffset, ProfileKeyAndDemoLine) {
     Transducer ahead = makeTransducer("transducer 02 9600 model=0x18 clock=+83.4");
     EXPECT_NEAR(clockOf(ahead) - localSecondsSince2000Now(), 83.4, 0.05);
     Transducer behind = makeTransducer("transducer 01 9600 clock=-1.5");
@@ -59,8 +53,7 @@ TEST(TransducerClockOffset, ProfileKeyAndDemoLine)
     EXPECT_DOUBLE_EQ(std::get<TransducerConfig>(demo.devices.at(0).settings).clockOffset, 0);
 }
 
-TEST(TransducerMinuteSync, BroadcastRoundsTheClockToTheNearestMinute)
-{
+TEST(TransducerMinuteSync, BroadcastRoundsTheClockToTheNearestMinute) {
     struct Case {
         const char *line;
         uint16_t address;
@@ -71,7 +64,7 @@ TEST(TransducerMinuteSync, BroadcastRoundsTheClockToTheNearestMinute)
         {"transducer 02 9600 model=0x18 soft=0 clock=+20.4", IO5309_BROADCAST, 0, true},
         {"transducer 01 9600 model=0x17 soft=10 clock=+20.4", IO5309_BROADCAST, 0, true},
         {"transducer 01 9600 model=0x17 soft=9 clock=+20.4", IO5309_BROADCAST, 0, false},
-        {"transducer 01 9600 model=0x17 soft=10 clock=+20.4", 1, 0, false},         // not broadcast
+        {"transducer 01 9600 model=0x17 soft=10 clock=+20.4", 1, 0, false},                 // not broadcast
         {"transducer 01 9600 model=0x17 soft=10 clock=+20.4", IO5309_BROADCAST, 1, false},  // a value
     };
     for (const Case &c : cases) {
@@ -89,8 +82,7 @@ TEST(TransducerMinuteSync, BroadcastRoundsTheClockToTheNearestMinute)
     }
 }
 
-TEST(TransducerMinuteSync, BehindTheAccessOpeningItIsStillATariffValue)
-{
+TEST(TransducerMinuteSync, BehindTheAccessOpeningItIsStillATariffValue) {
     RunningLine running;
     ParameterBlock open{};
     open[0] = IO5309_ACCESS_CODE;
@@ -104,8 +96,7 @@ TEST(TransducerMinuteSync, BehindTheAccessOpeningItIsStillATariffValue)
     EXPECT_EQ(reply[6 + 4], 42);  // tariff 3: data bytes 4-5
 }
 
-TEST(LineJournal, FramesKeepTheirWallClockArrival)
-{
+TEST(LineJournal, FramesKeepTheirWallClockArrival) {
     RunningLine running;
     const auto before = std::chrono::system_clock::now();
     running.tell(IO5309_BROADCAST, IO5309_CMD_SET_TARIFF_ZONE);

@@ -184,8 +184,7 @@ class CanalSettings : public SimLineTest {};
 TEST_F(CanalSettings, Speeds) {
     const PortHandle h = openLine();
     ASSERT_NE(h, IO5309_INVALID_HANDLE);
-    for (uint32_t speed : {300u, 600u, 1200u, 2400u, 4800u, 9600u, 19200u, 38400u, 57600u,
-                           76600u, 115200u}) {
+    for (uint32_t speed : {300u, 600u, 1200u, 2400u, 4800u, 9600u, 19200u, 38400u, 57600u, 76600u, 115200u}) {
         EXPECT_EQ(comSetSpeed(h, speed), 1) << speed;
         EXPECT_EQ(comGetSpeed(h), speed);
     }

@@ -157,8 +157,8 @@ struct FaultCase {
     const char *name;
     devsim::FaultSpec fault;
     uint8_t replyBytes;
-    uint32_t error;                      // error code afterwards (0 = unchanged)
-    uint32_t PortStatistics::*counter;   // counter that goes up by one
+    uint32_t error;                     // error code afterwards (0 = unchanged)
+    uint32_t PortStatistics::*counter;  // counter that goes up by one
 };
 
 TEST_F(Exchange, EveryFaultFailsCleanlyAndTheNextExchangeWorks) {
@@ -172,8 +172,7 @@ TEST_F(Exchange, EveryFaultFailsCleanlyAndTheNextExchangeWorks) {
         {"bad full chunk", {Fault::BadFullChunkCrc}, 40, 0, &S::FullChunkCrcErrors},
         {"bad final chunk", {Fault::BadFinalChunkCrc}, 40, 0, &S::FinalChunkCrcErrors},
         {"wrong length byte", {Fault::WrongLengthByte}, 40, 0, &S::LengthMismatches},
-        {"endless stream", {Fault::EndlessStream, 1, 700}, 10, errHeadNotReceived,
-         &S::HeaderNotReceived},
+        {"endless stream", {Fault::EndlessStream, 1, 700}, 10, errHeadNotReceived, &S::HeaderNotReceived},
     };
     quickTimeouts(h_);
     for (const FaultCase &c : cases) {

@@ -13,26 +13,22 @@
 
 namespace {
 
-SysTime calendar(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute,
-                 uint16_t second, uint16_t dayOfWeek, uint16_t milliseconds = 0)
-{
+SysTime calendar(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute, uint16_t second,
+                 uint16_t dayOfWeek, uint16_t milliseconds = 0) {
     return SysTime{year, month, dayOfWeek, day, hour, minute, second, milliseconds};
 }
 
 // The fields in one array: readable failures, and no reference to a packed
 // (possibly misaligned) field.
-std::array<uint16_t, 8> fields(const SysTime &t)
-{
+std::array<uint16_t, 8> fields(const SysTime &t) {
     return {t.Year, t.Month, t.Day, t.DayOfWeek, t.Hour, t.Minute, t.Second, t.Milliseconds};
 }
 
-void expectSameCalendar(const SysTime &actual, const SysTime &expected)
-{
+void expectSameCalendar(const SysTime &actual, const SysTime &expected) {
     EXPECT_EQ(fields(actual), fields(expected)) << "year, month, day, weekday, h, m, s, ms";
 }
 
-TEST(ClockForms, CalendarToDeviceClock)
-{
+TEST(ClockForms, CalendarToDeviceClock) {
     SensorTime device{};
     const SysTime sunday = calendar(2006, 7, 6, 13, 45, 59, 0, 999);
     xSysTimeSensorTime(&sunday, &device);
@@ -47,13 +43,12 @@ TEST(ClockForms, CalendarToDeviceClock)
 
     const SysTime wednesday = calendar(2300, 1, 1, 0, 0, 0, 3);
     xSysTimeSensorTime(&wednesday, &device);
-    EXPECT_EQ(device.Year, 44); // the device keeps the low byte of year - 2000
+    EXPECT_EQ(device.Year, 44);  // the device keeps the low byte of year - 2000
     EXPECT_EQ(device.Fraction, 0);
     EXPECT_EQ(device.DayOfWeek, 3);
 }
 
-TEST(ClockForms, DeviceClockToCalendar)
-{
+TEST(ClockForms, DeviceClockToCalendar) {
     SysTime result{};
     const SensorTime sunday{6, 7, 6, 13, 45, 59, 255, 7};
     xSensorTimeSysTime(&sunday, &result);
@@ -68,15 +63,12 @@ TEST(ClockForms, DeviceClockToCalendar)
 // and winter alike.
 class ClockInZone : public testing::TestWithParam<const char *> {
 protected:
-    void SetUp() override
-    {
-        if (const char *tz = std::getenv("TZ"))
-            savedZone_ = tz;
+    void SetUp() override {
+        if (const char *tz = std::getenv("TZ")) savedZone_ = tz;
         setenv("TZ", GetParam(), 1);
         tzset();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (savedZone_)
             setenv("TZ", savedZone_->c_str(), 1);
         else
@@ -94,8 +86,7 @@ struct DeviceMoment {
     SysTime utc;
 };
 
-TEST_P(ClockInZone, DeviceTimesAreUtc)
-{
+TEST_P(ClockInZone, DeviceTimesAreUtc) {
     const DeviceMoment moments[] = {
         {{24, 7, 1, 12, 0, 0, 0, 1}, 1719835200, calendar(2024, 7, 1, 12, 0, 0, 1)},
         {{24, 1, 15, 12, 0, 0, 0, 1}, 1705320000, calendar(2024, 1, 15, 12, 0, 0, 1)},
@@ -113,8 +104,7 @@ TEST_P(ClockInZone, DeviceTimesAreUtc)
     }
 }
 
-TEST_P(ClockInZone, LocalModeFollowsTheZone)
-{
+TEST_P(ClockInZone, LocalModeFollowsTheZone) {
     std::tm local{};
     const std::time_t summerNoonUtc = 1719835200;
     localtime_r(&summerNoonUtc, &local);
@@ -125,28 +115,24 @@ TEST_P(ClockInZone, LocalModeFollowsTheZone)
     EXPECT_EQ(result.Day, 1);
 }
 
-TEST_P(ClockInZone, OutOfRangeSeconds)
-{
+TEST_P(ClockInZone, OutOfRangeSeconds) {
     SysTime result = calendar(1, 1, 1, 1, 1, 1, 1, 1);
-    xTime1970SysTime(&result, -5, 1); // negative counts as the epoch
+    xTime1970SysTime(&result, -5, 1);  // negative counts as the epoch
     expectSameCalendar(result, calendar(1970, 1, 1, 0, 0, 0, 4));
 
     xTime1970SysTime(&result, std::numeric_limits<int64_t>::max(), 1);
     expectSameCalendar(result, SysTime{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Zones, ClockInZone,
-                         testing::Values("UTC", "Europe/Moscow", "Europe/Berlin"),
+INSTANTIATE_TEST_SUITE_P(Zones, ClockInZone, testing::Values("UTC", "Europe/Moscow", "Europe/Berlin"),
                          [](const auto &info) {
                              std::string name = info.param;
                              for (char &c : name)
-                                 if (c == '/')
-                                     c = '_';
+                                 if (c == '/') c = '_';
                              return name;
                          });
 
-TEST(Seasons, ZoneRulesToDeviceSeason)
-{
+TEST(Seasons, ZoneRulesToDeviceSeason) {
     TimeZoneRules zone{};
     zone.DaylightDate = calendar(0, 3, 5, 2, 0, 0, 0);   // last Sunday of March, 02:00
     zone.StandardDate = calendar(0, 10, 5, 3, 0, 0, 0);  // last Sunday of October, 03:00
@@ -160,8 +146,7 @@ TEST(Seasons, ZoneRulesToDeviceSeason)
     EXPECT_EQ(season.WinterHour, 3);
 }
 
-TEST(Seasons, DeviceSeasonChangesOnlyTheTransitionFields)
-{
+TEST(Seasons, DeviceSeasonChangesOnlyTheTransitionFields) {
     TimeZoneRules zone{};
     zone.Bias = -180;
     zone.StandardBias = 0;
@@ -178,4 +163,4 @@ TEST(Seasons, DeviceSeasonChangesOnlyTheTransitionFields)
     expectSameCalendar(zone.StandardDate, calendar(2024, 11, 2, 3, 45, 20, 6, 500));
 }
 
-} // namespace
+}  // namespace

@@ -11,8 +11,7 @@
 
 namespace {
 
-SensorType transducer(uint8_t model, uint8_t nominalVolts, uint8_t nominalAmperes)
-{
+SensorType transducer(uint8_t model, uint8_t nominalVolts, uint8_t nominalAmperes) {
     SensorType type{};
     type.Model = 0x5309;
     type.ModelNumber = model;
@@ -23,13 +22,11 @@ SensorType transducer(uint8_t model, uint8_t nominalVolts, uint8_t nominalAmpere
 
 // The fields in one array: readable failures, and no reference to a packed
 // (possibly misaligned) field.
-std::array<float, 6> values(const RealCurveSample &s)
-{
+std::array<float, 6> values(const RealCurveSample &s) {
     return {s.CurrentA, s.CurrentB, s.CurrentC, s.VoltageA, s.VoltageB, s.VoltageC};
 }
 
-TEST(Curve, CodesScaleToTheInputRange)
-{
+TEST(Curve, CodesScaleToTheInputRange) {
     const SensorType t = transducer(0x17, 100, 5);
     const double root2 = std::sqrt(2.0);
     EXPECT_FLOAT_EQ(datGetTrueCurrentForCurve(16384, &t), static_cast<float>(root2 * 5));
@@ -39,15 +36,13 @@ TEST(Curve, CodesScaleToTheInputRange)
     EXPECT_EQ(datGetTrueCurrentForCurve(0, &t), 0.0f);
 }
 
-TEST(Curve, Model18SendsUnits)
-{
+TEST(Curve, Model18SendsUnits) {
     const SensorType t = transducer(0x18, 100, 5);
     EXPECT_EQ(datGetTrueCurrentForCurve(-1234, &t), -1234.0f);
     EXPECT_EQ(datGetTrueVoltageForCurve(32767, &t), 32767.0f);
 }
 
-TEST(Curve, RangeBit)
-{
+TEST(Curve, RangeBit) {
     EXPECT_EQ(datGetRangeForCurveValue(0x8000), 2u);
     EXPECT_EQ(datGetRangeForCurveValue(0xFFFF), 2u);
     EXPECT_EQ(datGetRangeForCurveValue(0x7FFF), 1u);
@@ -55,12 +50,10 @@ TEST(Curve, RangeBit)
 }
 
 // Wire order is UA IA UB IB UC IC; decoded order is IA IB IC UA UB UC.
-TEST(Curve, SamplesReorderIntoCurrentsThenVoltages)
-{
+TEST(Curve, SamplesReorderIntoCurrentsThenVoltages) {
     const SensorType t = transducer(0x18, 100, 5);
     const std::vector<uint8_t> wire = {
-        1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0,
-        0xFF, 0xFF, 0xFE, 0xFF, 0xFD, 0xFF, 0xFC, 0xFF, 0xFB, 0xFF, 0xFA, 0xFF,
+        1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 0xFF, 0xFF, 0xFE, 0xFF, 0xFD, 0xFF, 0xFC, 0xFF, 0xFB, 0xFF, 0xFA, 0xFF,
     };
     const RealCurveSample expected[] = {{2, 4, 6, 1, 3, 5}, {-2, -4, -6, -1, -3, -5}};
 
@@ -82,4 +75,4 @@ TEST(Curve, SamplesReorderIntoCurrentsThenVoltages)
     EXPECT_EQ(std::memcmp(&crash[2], &untouched, sizeof untouched), 0);
 }
 
-} // namespace
+}  // namespace

@@ -13,16 +13,14 @@ namespace {
 // since a reference to a packed field may be misaligned.
 using Identity = std::array<uint8_t, 10>;
 
-SensorType decodeIdentity(const Identity &reply)
-{
+SensorType decodeIdentity(const Identity &reply) {
     SensorType type;
     std::memset(&type, 0xAB, sizeof type);
     io5309::decodeTransducerIdentity(reply.data(), &type);
     return type;
 }
 
-TEST(Identity, Model17WithNewSoftware)
-{
+TEST(Identity, Model17WithNewSoftware) {
     const SensorType t = decodeIdentity({0x53, 0x09, 0x17, 0x35, 0x09, 0x0C, 0, 0, 0x34, 0x12});
     EXPECT_EQ(+t.Model, 0x5309);
     EXPECT_EQ(+t.ModelNumber, 0x17);
@@ -47,14 +45,12 @@ TEST(Identity, Model17WithNewSoftware)
     EXPECT_EQ(+t.StatusType, 3);
     EXPECT_EQ(+t.StatusCount, 15);
     EXPECT_EQ(+t.StatusSize, 46);
-    for (uint8_t reserved : t.Reserved)
-        EXPECT_EQ(reserved, 0);
+    for (uint8_t reserved : t.Reserved) EXPECT_EQ(reserved, 0);
 }
 
-TEST(Identity, Model3)
-{
+TEST(Identity, Model3) {
     const SensorType t = decodeIdentity({0x53, 0x09, 0x03, 0x35, 0x09, 0x0C, 0, 0, 0x34, 0x12});
-    EXPECT_EQ(+t.CurveIsYes, 0); // no curves before "-17", whatever the bit says
+    EXPECT_EQ(+t.CurveIsYes, 0);  // no curves before "-17", whatever the bit says
     EXPECT_EQ(+t.CountProc, 1);
     EXPECT_EQ(+t.CountAI, 1);
     EXPECT_EQ(+t.CountTU, 3);
@@ -63,8 +59,7 @@ TEST(Identity, Model3)
     EXPECT_EQ(+t.StatusSize, 23);
 }
 
-TEST(Identity, Model18)
-{
+TEST(Identity, Model18) {
     const SensorType t = decodeIdentity({0x53, 0x09, 0x18, 0x61, 0xA0, 0x02, 0, 0, 0x01, 0x00});
     EXPECT_EQ(+t.SubModType, 0x0A);
     EXPECT_EQ(+t.AnalogCurrent, 5);
@@ -82,8 +77,7 @@ TEST(Identity, Model18)
 }
 
 // Pulse rate and analog inputs by model, software version and input range.
-TEST(Identity, PulsesPerKWhAndAnalogInputs)
-{
+TEST(Identity, PulsesPerKWhAndAnalogInputs) {
     struct Case {
         uint8_t model, version, software;
         uint16_t pulses;
@@ -95,13 +89,13 @@ TEST(Identity, PulsesPerKWhAndAnalogInputs)
         {0x04, 6, 1, 400, 2},    {0x04, 7, 1, 1000, 2},   {0x04, 8, 1, 0, 2},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "model " << int(c.model) << " version "
-                                        << int(c.version) << " software " << int(c.software));
-        const SensorType t = decodeIdentity(
-            {0x53, 0x09, c.model, static_cast<uint8_t>(c.version << 4 | 1), 0, c.software, 0, 0, 0, 0});
+        SCOPED_TRACE(testing::Message() << "model " << int(c.model) << " version " << int(c.version) << " software "
+                                        << int(c.software));
+        const SensorType t =
+            decodeIdentity({0x53, 0x09, c.model, static_cast<uint8_t>(c.version << 4 | 1), 0, c.software, 0, 0, 0, 0});
         EXPECT_EQ(+t.ImpKWh, c.pulses);
         EXPECT_EQ(+t.CountAI, c.analogInputs);
     }
 }
 
-} // namespace
+}  // namespace

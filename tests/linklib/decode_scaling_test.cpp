@@ -12,8 +12,7 @@ namespace {
 constexpr int32_t kMaxCode = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMinCode = std::numeric_limits<int32_t>::min();
 
-TEST(Scaling, CodesSurviveTheRoundTrip)
-{
+TEST(Scaling, CodesSurviveTheRoundTrip) {
     for (uint32_t code : {0u, 1u, 999u, 1234u, 32768u, 65535u}) {
         SCOPED_TRACE(code);
         EXPECT_EQ(datGetUnRealCurrent(datGetTrueCurrent(code)), static_cast<int32_t>(code));
@@ -26,8 +25,7 @@ TEST(Scaling, CodesSurviveTheRoundTrip)
     }
 }
 
-TEST(Scaling, ValuesBetweenCodesTruncateTowardZero)
-{
+TEST(Scaling, ValuesBetweenCodesTruncateTowardZero) {
     EXPECT_EQ(datGetUnRealCurrent(1.2345f), 1234);
     EXPECT_EQ(datGetUnRealCurrent(-0.0019f), -1);
     EXPECT_EQ(datGetUnRealVoltage(0.09f), 0);
@@ -35,8 +33,7 @@ TEST(Scaling, ValuesBetweenCodesTruncateTowardZero)
     EXPECT_EQ(datGetUnRealPower(-0.35f), -3);
 }
 
-TEST(Scaling, OutOfRangeValuesSaturate)
-{
+TEST(Scaling, OutOfRangeValuesSaturate) {
     EXPECT_EQ(datGetUnRealPower(1e30f), kMaxCode);
     EXPECT_EQ(datGetUnRealPower(-1e30f), kMinCode);
     EXPECT_EQ(datGetUnRealCurrent(std::numeric_limits<float>::infinity()), kMaxCode);
@@ -44,17 +41,13 @@ TEST(Scaling, OutOfRangeValuesSaturate)
     EXPECT_EQ(datGetUnRealAnalogCurrent(1e30f, 3, 0), kMaxCode);
 }
 
-TEST(Scaling, CodesUseOnlyTheirLow16Bits)
-{
+TEST(Scaling, CodesUseOnlyTheirLow16Bits) {
     EXPECT_FLOAT_EQ(datGetTrueCurrent(0x10000u + 1000u), 1.0f);
     EXPECT_FLOAT_EQ(datGetTrueVoltage(0xFFFF0000u), 0.0f);
     EXPECT_NEAR(datGetTrueFreq(0x10000u + 49152u, 3), 50.0f, 1e-4);
 }
 
-TEST(Scaling, MagazinePowerIsUnsigned)
-{
-    EXPECT_FLOAT_EQ(datGetTrueMagazinePower(0xFFFFFFFFu), 429496729.5f);
-}
+TEST(Scaling, MagazinePowerIsUnsigned) { EXPECT_FLOAT_EQ(datGetTrueMagazinePower(0xFFFFFFFFu), 429496729.5f); }
 
 struct FrequencyCase {
     uint32_t code;
@@ -62,19 +55,15 @@ struct FrequencyCase {
     float hertz;
 };
 
-TEST(Scaling, FrequencyByModel)
-{
+TEST(Scaling, FrequencyByModel) {
     const FrequencyCase cases[] = {
-        {49152, 0, 50.0f},     {49152, 3, 50.0f},     {49152, 4, 50.0f},
-        {49152, 0x17, 50.0f},  {50000, 0x18, 50.0f},
-        {49648, 3, 49.50048f}, {49500, 0x18, 49.5f},
-        {48569, 0x17, 50.60017f}, {50600, 0x18, 50.6f},
-        {0, 3, 0.0f},          {0, 0x18, 0.0f},       // no signal: no division
-        {49152, 0x20, 0.0f},   {49152, 32, 0.0f},     // models without a frequency
+        {49152, 0, 50.0f},    {49152, 3, 50.0f},     {49152, 4, 50.0f},    {49152, 0x17, 50.0f},
+        {50000, 0x18, 50.0f}, {49648, 3, 49.50048f}, {49500, 0x18, 49.5f}, {48569, 0x17, 50.60017f},
+        {50600, 0x18, 50.6f}, {0, 3, 0.0f},          {0, 0x18, 0.0f},  // no signal: no division
+        {49152, 0x20, 0.0f},  {49152, 32, 0.0f},                       // models without a frequency
     };
     for (const FrequencyCase &c : cases)
-        EXPECT_NEAR(datGetTrueFreq(c.code, c.model), c.hertz, 1e-4)
-            << "code " << c.code << " model " << c.model;
+        EXPECT_NEAR(datGetTrueFreq(c.code, c.model), c.hertz, 1e-4) << "code " << c.code << " model " << c.model;
 }
 
 struct AnalogCase {
@@ -84,14 +73,17 @@ struct AnalogCase {
     int32_t codeFor5mA;         // datGetUnRealAnalogCurrent(5.0, ...)
 };
 
-TEST(Scaling, AnalogInputByModelAndRange)
-{
+TEST(Scaling, AnalogInputByModelAndRange) {
     const AnalogCase cases[] = {
-        {0, 0, 5.442745582f, 918},        {3, 0, 5.442745582f, 918},
-        {4, 20, 5.442745582f, 918},       // the range matters only on "-17"
-        {0x17, 5, 1.368363437f, 3654},    {0x17, 20, 5.473573587f, 913},
-        {0x17, 7, 0.0f, 0},               {0x17, 0, 0.0f, 5000},
-        {0x18, 0, 0.0f, 0},               {0x18, 5, 0.0f, 0},
+        {0, 0, 5.442745582f, 918},
+        {3, 0, 5.442745582f, 918},
+        {4, 20, 5.442745582f, 918},  // the range matters only on "-17"
+        {0x17, 5, 1.368363437f, 3654},
+        {0x17, 20, 5.473573587f, 913},
+        {0x17, 7, 0.0f, 0},
+        {0x17, 0, 0.0f, 5000},
+        {0x18, 0, 0.0f, 0},
+        {0x18, 5, 0.0f, 0},
     };
     for (const AnalogCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "model " << c.model << " type " << c.analogType);
@@ -100,9 +92,8 @@ TEST(Scaling, AnalogInputByModelAndRange)
     }
 }
 
-TEST(Scaling, PowerFactorKeepsSignAndAvoidsDivisionByZero)
-{
-    EXPECT_FLOAT_EQ(datGetCosFi(1000, 1000, 800), 0.8f);   // 1 A, 100 V, 80 W
+TEST(Scaling, PowerFactorKeepsSignAndAvoidsDivisionByZero) {
+    EXPECT_FLOAT_EQ(datGetCosFi(1000, 1000, 800), 0.8f);  // 1 A, 100 V, 80 W
     EXPECT_FLOAT_EQ(datGetCosFi(1000, 1000, -800), -0.8f);
     EXPECT_EQ(datGetCosFi(0, 2200, 100), 0.0f);
     EXPECT_EQ(datGetCosFi(1000, 0, 100), 0.0f);
@@ -112,4 +103,4 @@ TEST(Scaling, PowerFactorKeepsSignAndAvoidsDivisionByZero)
     EXPECT_EQ(datGetCosFi2(5.0f, 0.0f, 100.0f), 0.0f);
 }
 
-} // namespace
+}  // namespace

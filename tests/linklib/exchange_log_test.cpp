@@ -71,9 +71,7 @@ TEST_F(ExchangeLog, SecretsNeverReachTheFile) {
     ipcCmdRun(h_, 1, IO5309_CMD_VALUE, nullptr, nullptr, 0, IO5309_PRE_UNLOCK, 0);
     const std::string log = text();
     EXPECT_EQ(log.find("11 22 33 44"), std::string::npos) << log;
-    EXPECT_NE(log.find("  05 64 00 00 01 00 04 xx xx xx xx xx xx xx xx xx xx xx \r\n"),
-              std::string::npos)
-        << log;
+    EXPECT_NE(log.find("  05 64 00 00 01 00 04 xx xx xx xx xx xx xx xx xx xx xx \r\n"), std::string::npos) << log;
     EXPECT_NE(log.find("  05 64 00 00 01 00 01 xx"), std::string::npos) << log;
     EXPECT_NE(log.find("  05 64 00 00 01 00 09 xx"), std::string::npos) << log;
     // An ordinary command keeps its bytes.

@@ -45,8 +45,8 @@ protected:
         for (const auto &frame : framesSent()) {
             if (frame.command != IO5309_CMD_READ_JOURNAL) continue;
             EXPECT_EQ(frame.params[0], kTestJournal);
-            pieces.push_back({uint16_t(frame.params[1] | frame.params[2] << 8),
-                              uint16_t(frame.params[3] | frame.params[4] << 8)});
+            pieces.push_back(
+                {uint16_t(frame.params[1] | frame.params[2] << 8), uint16_t(frame.params[3] | frame.params[4] << 8)});
         }
         return pieces;
     }
@@ -63,8 +63,12 @@ TEST_F(JournalRead, AsksForWholeRecordsInPiecesOfAtMost250Bytes) {
     const Case cases[] = {
         {12, 100, 50, 50, 100, {{0, 20}, {20, 20}, {40, 10}}},
         {250, 10, 3, 3, 10, {{0, 1}, {1, 1}, {2, 1}}},
-        {5, 100, 50, 50, 100, {{0, 50}}},                            // exactly 250 bytes
-        {4, 300, 305, 5, 0x8000 | 300,                               // wrapped: all 300
+        {5, 100, 50, 50, 100, {{0, 50}}},  // exactly 250 bytes
+        {4,
+         300,
+         305,
+         5,
+         0x8000 | 300,  // wrapped: all 300
          {{0, 62}, {62, 62}, {124, 62}, {186, 62}, {248, 52}}},
         {16, 64, 7, 7, 64, {{0, 7}}},
     };
@@ -103,8 +107,8 @@ TEST_F(JournalRead, EmptyAndOversizedJournalsReadNothing) {
     int calls = 0;
     static int *callsSeen;
     callsSeen = &calls;
-    EXPECT_EQ(ipcMReadWork(canal(), 1, kTestJournal,
-                           [](const uint8_t *, const JournalInfo *) { ++*callsSeen; }, &info),
+    EXPECT_EQ(ipcMReadWork(
+                  canal(), 1, kTestJournal, [](const uint8_t *, const JournalInfo *) { ++*callsSeen; }, &info),
               1);
     EXPECT_EQ(calls, 0);
 
@@ -121,11 +125,12 @@ TEST_F(JournalRead, ReadWorkHandsEveryRecordInOrderWithItsIndex) {
     static std::vector<std::pair<uint32_t, uint16_t>> seen;  // (appended index, record index)
     seen.clear();
     JournalInfo info{};
-    ASSERT_EQ(ipcMReadWork(canal(), 1, kTestJournal,
-                           [](const uint8_t *record, const JournalInfo *i) {
-                               seen.emplace_back(record[0] | record[1] << 8, uint16_t(i->RecordIndex));
-                           },
-                           &info),
+    ASSERT_EQ(ipcMReadWork(
+                  canal(), 1, kTestJournal,
+                  [](const uint8_t *record, const JournalInfo *i) {
+                      seen.emplace_back(record[0] | record[1] << 8, uint16_t(i->RecordIndex));
+                  },
+                  &info),
               1);
     ASSERT_EQ(seen.size(), 50u);
     for (uint16_t i = 0; i < 50; ++i) EXPECT_EQ(seen[i], std::make_pair(uint32_t(49 - i), i));
@@ -138,7 +143,7 @@ TEST_F(JournalRead, ReadWorkHandsEveryRecordInOrderWithItsIndex) {
 // before the next request.
 struct ProgressLog {
     std::vector<std::pair<uint32_t, uint32_t>> calls;  // (read, total)
-    size_t stopAtCall = SIZE_MAX;                       // the call that answers 0
+    size_t stopAtCall = SIZE_MAX;                      // the call that answers 0
     static int callback(void *context, uint32_t read, uint32_t total) {
         auto *log = static_cast<ProgressLog *>(context);
         log->calls.emplace_back(read, total);

@@ -189,8 +189,7 @@ TEST_F(CurveCommands, CurveBlocksHoldAThreePhaseWaveform) {
     EXPECT_NE(ua, ub);
     // In order, the wave runs on smoothly across the block boundaries: 32
     // samples a period step at most 2 pi / 32 of the peak.
-    for (size_t s = 1; s < ua.size(); ++s)
-        EXPECT_LE(std::abs(ua[s] - ua[s - 1]), peak(ua) / 4) << "sample " << s;
+    for (size_t s = 1; s < ua.size(); ++s) EXPECT_LE(std::abs(ua[s] - ua[s - 1]), peak(ua) / 4) << "sample " << s;
     uint8_t out[IO5309_CURVE_BLOCK_SIZE];
     EXPECT_EQ(ipcGetFormCurve(canal(), 1, 1, out, 0, 4), 0);  // only four buffers
 }

@@ -16,12 +16,11 @@ TEST(DacConversion, CodeOfAValue) {
     };
     // Exact full spans give 65534: the extended step lies just above 1/65535.
     const Case cases[] = {
-        {2, 10.0f, 32767}, {1, 16.0f, 65534}, {2, 0.0f, 0},    {7, 5.0f, 65534},
-        {0, 10.0f, 65534}, {3, 24.0f, 65534}, {0x102, 20.0f, 65534},  // only the low byte picks the range
-        {0, 20.0f, 131069}, {0, -1.0f, -6553},  // beyond the span: no clamping
+        {2, 10.0f, 32767},  {1, 16.0f, 65534}, {2, 0.0f, 0},          {7, 5.0f, 65534},
+        {0, 10.0f, 65534},  {3, 24.0f, 65534}, {0x102, 20.0f, 65534},  // only the low byte picks the range
+        {0, 20.0f, 131069}, {0, -1.0f, -6553},                         // beyond the span: no clamping
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(vxGetDACValue(c.range, c.value), c.code) << c.range << " " << c.value;
+    for (const Case &c : cases) EXPECT_EQ(vxGetDACValue(c.range, c.value), c.code) << c.range << " " << c.value;
 }
 
 TEST(DacConversion, ValueOfACode) {

@@ -44,8 +44,8 @@ TEST_F(DeviceIdentity, GetInfoClassifiesTheTypeCodeAndKeepsTheRawReply) {
         uint32_t kind;
         uint8_t first, second;
     };
-    for (const Case &c : {Case{0x31, 0x7300, 0x73, 0x02}, Case{0x01, 0x5309, 0x53, 0x09},
-                          Case{kForeign, 0xFFFF, 0x12, 0x34}}) {
+    for (const Case &c :
+         {Case{0x31, 0x7300, 0x73, 0x02}, Case{0x01, 0x5309, 0x53, 0x09}, Case{kForeign, 0xFFFF, 0x12, 0x34}}) {
         DeviceInfo info;
         std::memset(&info, 0xEE, sizeof info);
         EXPECT_EQ(kvGetInfo(h_, c.address, &info), c.kind) << c.address;

@@ -56,8 +56,7 @@ TEST_F(ModuleLog, GuardWordsAndTheConverterCodeAreMasked) {
     const std::string log = text();
     EXPECT_EQ(log.find(hexPair(IO5309_OUTPUT_GUARD_WORD)), std::string::npos) << log;
     EXPECT_EQ(log.find(hexPair(IO5309_TABLE_END_WORD)), std::string::npos) << log;
-    for (const char *masked : {"  05 64 00 00 10 00 50 xx", "  05 64 00 00 13 00 7c xx",
-                               "  05 64 00 00 00 00 e0 xx"})
+    for (const char *masked : {"  05 64 00 00 10 00 50 xx", "  05 64 00 00 13 00 7c xx", "  05 64 00 00 00 00 e0 xx"})
         EXPECT_NE(log.find(masked), std::string::npos) << masked << "\n" << log;
     // A module command without a guard keeps its bytes.
     ASSERT_EQ(vx7302ClearICount(h, 0x11, 15), 1);

@@ -31,9 +31,7 @@ protected:
     }
     // Waits until the devices have acted on every frame sent so far (a
     // command without a reply returns before the module has seen it).
-    void settle() {
-        ASSERT_TRUE(line().waitForFrames(pwtest::stat(h_, &PortStatistics::FramesSent), 2000));
-    }
+    void settle() { ASSERT_TRUE(line().waitForFrames(pwtest::stat(h_, &PortStatistics::FramesSent), 2000)); }
     template <class T>
     T &module(uint8_t address) {
         return *dynamic_cast<T *>(line().device(address));
@@ -46,7 +44,7 @@ TEST_F(SimulatedModules, OutputOperationsCombineWithTheStates) {
         uint8_t operation, bits, result;
     };
     // From states 0x0F each time.
-    const Case cases[] = {{DOUT_SET, 0x81, 0x81}, {DOUT_OR, 0x81, 0x8F}, {DOUT_XOR, 0x81, 0x8E},
+    const Case cases[] = {{DOUT_SET, 0x81, 0x81}, {DOUT_OR, 0x81, 0x8F},  {DOUT_XOR, 0x81, 0x8E},
                           {DOUT_AND, 0x81, 0x01}, {DOUT_NOT, 0x81, 0x7E}, {9, 0x81, 0x0F}};
     for (const Case &c : cases) {
         const uint8_t start = 0x0F;
@@ -64,8 +62,8 @@ TEST_F(SimulatedModules, OutputOperationsCombineWithTheStates) {
 }
 
 TEST_F(SimulatedModules, AnOutputDropsAfterItsHoldTime) {
-    const uint8_t config[9] = {0, 10};         // milliseconds, step 10
-    const uint8_t times[8] = {5, 0, 0, 0};     // output 1: 50 ms
+    const uint8_t config[9] = {0, 10};      // milliseconds, step 10
+    const uint8_t times[8] = {5, 0, 0, 0};  // output 1: 50 ms
     ASSERT_EQ(vxSetDOutCfg(h_, 0x10, config), 1);
     ASSERT_EQ(vxSetDOutTime(h_, 0x10, times), 1);
     const uint8_t both = 0x03;
@@ -189,8 +187,10 @@ TEST_F(SimulatedModules, AnalogInputModesAndValues) {
         bool exceeded;
     };
     const Case cases[] = {
-        {ADC_640MV, 150000, 150000, false}, {ADC_20MV, 30000, 20000, true},
-        {ADC_20MA, 12000, 12000, false},    {ADC_THERMO, 4100, 1000, false},  // 41 uV per degree: 100.0 C
+        {ADC_640MV, 150000, 150000, false},
+        {ADC_20MV, 30000, 20000, true},
+        {ADC_20MA, 12000, 12000, false},
+        {ADC_THERMO, 4100, 1000, false},  // 41 uV per degree: 100.0 C
     };
     for (const Case &c : cases) {
         ASSERT_EQ(vxSet7310Config(h_, 0x13, &c.mode), 1);
@@ -321,11 +321,11 @@ TEST_F(SimulatedModules, WritesWithoutTheAccessOpeningAreRefused) {
         uint32_t replyLength;
     };
     const Case cases[] = {
-        {"7301 config", 0x10, 0x52, 0x53, 9},     {"7301 hold times", 0x10, 0x54, 0x55, 8},
-        {"7302 bounce", 0x11, 0x63, 0x64, 9},     {"7302 method", 0x11, 0x65, 0x62, 10},
-        {"7307 config", 0x12, 0x70, 0x69, 5},     {"7310 mode", 0x13, 0x77, 0x76, 1},
-        {"7310 table", 0x13, 0x7B, 0x7A, 8},      {"7311 config", 0x14, 0x81, 0x80, 2},
-        {"7318 calibration", 0x15, 0x87, 0x89, 10}, {"7320 count", 0x16, 0x66, 0x65, 10},
+        {"7301 config", 0x10, 0x52, 0x53, 9},        {"7301 hold times", 0x10, 0x54, 0x55, 8},
+        {"7302 bounce", 0x11, 0x63, 0x64, 9},        {"7302 method", 0x11, 0x65, 0x62, 10},
+        {"7307 config", 0x12, 0x70, 0x69, 5},        {"7310 mode", 0x13, 0x77, 0x76, 1},
+        {"7310 table", 0x13, 0x7B, 0x7A, 8},         {"7311 config", 0x14, 0x81, 0x80, 2},
+        {"7318 calibration", 0x15, 0x87, 0x89, 10},  {"7320 count", 0x16, 0x66, 0x65, 10},
         {"7302 journal mask", 0x11, 0x75, 0x76, 10},
     };
     const uint8_t params[9] = {3, 3, 3, 3, 3, 3, 3, 3, 3};

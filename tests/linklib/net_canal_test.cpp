@@ -280,9 +280,9 @@ TEST_F(NetCanal, InteroperatesWithTheStandardTlsTool) {
     if (!haveTool()) GTEST_SKIP() << "openssl not installed";
     FakeServer server(deviceAnswer);
     ASSERT_TRUE(server.start());
-    const std::string client = "echo | timeout 10 openssl s_client -connect 127.0.0.1:" +
-                               std::to_string(server.port()) + " -tls1_3 -ciphersuites TLS_AES_128_GCM_SHA256" +
-                               " -psk_identity tester -psk " + hex(testKey()) + " 2>&1";
+    const std::string client =
+        "echo | timeout 10 openssl s_client -connect 127.0.0.1:" + std::to_string(server.port()) +
+        " -tls1_3 -ciphersuites TLS_AES_128_GCM_SHA256" + " -psk_identity tester -psk " + hex(testKey()) + " 2>&1";
     FILE *out = popen(client.c_str(), "r");
     ASSERT_NE(out, nullptr);
     std::string text;
@@ -305,9 +305,9 @@ TEST_F(NetCanal, InteroperatesWithTheStandardTlsTool) {
         close(input[1]);
         (void)!freopen("/dev/null", "w", stdout);
         (void)!freopen("/dev/null", "w", stderr);
-        execlp("openssl", "openssl", "s_server", "-accept", portText.c_str(), "-nocert", "-tls1_3",
-               "-ciphersuites", "TLS_AES_128_GCM_SHA256", "-psk_identity", "tester", "-psk", keyText.c_str(),
-               "-naccept", "1", static_cast<char *>(nullptr));
+        execlp("openssl", "openssl", "s_server", "-accept", portText.c_str(), "-nocert", "-tls1_3", "-ciphersuites",
+               "TLS_AES_128_GCM_SHA256", "-psk_identity", "tester", "-psk", keyText.c_str(), "-naccept", "1",
+               static_cast<char *>(nullptr));
         _exit(127);
     }
     PortHandle h = IO5309_INVALID_HANDLE;

@@ -19,10 +19,9 @@ std::vector<uint8_t> bytesOf(const NetHeader &h) {
 }
 
 TEST(NetWire, GoldenRequestHeader) {
-    const std::vector<uint8_t> expected = {0x2A, 0xB4, 0x08, 0x00, 0x01, 0x00, 0, 0, 0, 0, 0, 0,
-                                           0,    0,    0x09, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00,
-                                           0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-                                           0,    0,    0,    0};
+    const std::vector<uint8_t> expected = {0x2A, 0xB4, 0x08, 0x00, 0x01, 0x00, 0,    0,    0,    0,    0, 0,
+                                           0,    0,    0x09, 0x00, 0x00, 0x00, 0x0A, 0x00, 0x00, 0x00, 0, 0,
+                                           0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0, 0};
     EXPECT_EQ(bytesOf(commandHeader(1, 8, 10, 0, 0)), expected);
 }
 

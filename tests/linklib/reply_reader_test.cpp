@@ -13,7 +13,6 @@
 
 namespace {
 
-
 std::vector<uint8_t> pattern(size_t n) {
     std::vector<uint8_t> data(n);
     for (size_t i = 0; i < n; ++i) data[i] = static_cast<uint8_t>(i * 7 + 3);
@@ -50,8 +49,7 @@ TEST(ReplyReader, SizesSplitIntoHeaderAndChunks) {
         uint32_t full;
         uint32_t final;
     };
-    const Case cases[] = {{2, 0, 0},  {10, 0, 0},  {11, 0, 1},
-                          {24, 1, 0}, {25, 1, 1}, {250, 17, 1}};
+    const Case cases[] = {{2, 0, 0}, {10, 0, 0}, {11, 0, 1}, {24, 1, 0}, {25, 1, 1}, {250, 17, 1}};
     for (const Case &c : cases) {
         // Short replies still come with a full header of 10 data bytes.
         const auto data = pattern(std::max<uint32_t>(c.n, 10));

@@ -22,8 +22,8 @@ using pwtest::stat;
 bool tagged(PortHandle h, uint8_t tag, uint8_t n) {
     uint8_t params[9] = {n, tag};
     uint8_t reply[256] = {};
-    return ipcCmdRun(h, kBulkAddress, kBulkCommand, params, reply, n, 0, 0) == 1 &&
-           reply[0] == tag && reply[n - 1] == patternByte(n - 1u);
+    return ipcCmdRun(h, kBulkAddress, kBulkCommand, params, reply, n, 0, 0) == 1 && reply[0] == tag &&
+           reply[n - 1] == patternByte(n - 1u);
 }
 
 class Concurrency : public pwtest::SimLineTest {

@@ -26,51 +26,68 @@ constexpr int kStreamMs = 500;  // babbling for longer than a search may last
 
 struct Expect {
     bool ok;
-    uint32_t error;             // code after the call; 0 = left alone
-    uint32_t S::*counter;       // goes up by one; null = none in particular
+    uint32_t error;        // code after the call; 0 = left alone
+    uint32_t S::*counter;  // goes up by one; null = none in particular
 };
 
 // What the reader must make of a fault, for a reply of n bytes.
 Expect expected(Fault fault, uint32_t n) {
     const bool chunks = n > 10;
     switch (fault) {
-    case Fault::Silence:
-    case Fault::LateReply:
-    case Fault::EndlessStream: return {false, errHeadNotReceived, &S::HeaderNotReceived};
-    case Fault::ShortHeader: return {false, errShortRead, &S::ShortReads};
-    case Fault::ShortChunk:
-        return chunks ? Expect{false, errShortRead, &S::ShortReads} : Expect{true, 0, nullptr};
-    case Fault::BadHeaderCrc:
-    case Fault::TwoDevices: return {false, 0, &S::HeaderCrcErrors};
-    case Fault::BadFullChunkCrc:
-        return chunks ? Expect{false, 0, &S::FullChunkCrcErrors} : Expect{true, 0, nullptr};
-    case Fault::BadFinalChunkCrc:
-        return chunks ? Expect{false, 0, &S::FinalChunkCrcErrors} : Expect{true, 0, nullptr};
-    case Fault::WrongLengthByte:
-        // Up to 10 bytes the header alone answers, whatever its length byte.
-        return chunks ? Expect{false, 0, &S::LengthMismatches} : Expect{true, 0, nullptr};
-    case Fault::GarbageBeforeSync:
-    case Fault::LoneSync2:
-    case Fault::Echo: return {true, 0, nullptr};
+        case Fault::Silence:
+        case Fault::LateReply:
+        case Fault::EndlessStream:
+            return {false, errHeadNotReceived, &S::HeaderNotReceived};
+        case Fault::ShortHeader:
+            return {false, errShortRead, &S::ShortReads};
+        case Fault::ShortChunk:
+            return chunks ? Expect{false, errShortRead, &S::ShortReads} : Expect{true, 0, nullptr};
+        case Fault::BadHeaderCrc:
+        case Fault::TwoDevices:
+            return {false, 0, &S::HeaderCrcErrors};
+        case Fault::BadFullChunkCrc:
+            return chunks ? Expect{false, 0, &S::FullChunkCrcErrors} : Expect{true, 0, nullptr};
+        case Fault::BadFinalChunkCrc:
+            return chunks ? Expect{false, 0, &S::FinalChunkCrcErrors} : Expect{true, 0, nullptr};
+        case Fault::WrongLengthByte:
+            // Up to 10 bytes the header alone answers, whatever its length byte.
+            return chunks ? Expect{false, 0, &S::LengthMismatches} : Expect{true, 0, nullptr};
+        case Fault::GarbageBeforeSync:
+        case Fault::LoneSync2:
+        case Fault::Echo:
+            return {true, 0, nullptr};
     }
     return {false, 0, nullptr};
 }
 
 const char *name(Fault fault) {
     switch (fault) {
-    case Fault::Silence: return "silence";
-    case Fault::LateReply: return "late reply";
-    case Fault::ShortHeader: return "short header";
-    case Fault::ShortChunk: return "short chunk";
-    case Fault::BadHeaderCrc: return "bad header checksum";
-    case Fault::BadFullChunkCrc: return "bad full chunk";
-    case Fault::BadFinalChunkCrc: return "bad final chunk";
-    case Fault::WrongLengthByte: return "wrong length byte";
-    case Fault::GarbageBeforeSync: return "garbage before the sync pair";
-    case Fault::LoneSync2: return "a lone 0x64";
-    case Fault::EndlessStream: return "endless stream";
-    case Fault::Echo: return "echo";
-    case Fault::TwoDevices: return "two devices";
+        case Fault::Silence:
+            return "silence";
+        case Fault::LateReply:
+            return "late reply";
+        case Fault::ShortHeader:
+            return "short header";
+        case Fault::ShortChunk:
+            return "short chunk";
+        case Fault::BadHeaderCrc:
+            return "bad header checksum";
+        case Fault::BadFullChunkCrc:
+            return "bad full chunk";
+        case Fault::BadFinalChunkCrc:
+            return "bad final chunk";
+        case Fault::WrongLengthByte:
+            return "wrong length byte";
+        case Fault::GarbageBeforeSync:
+            return "garbage before the sync pair";
+        case Fault::LoneSync2:
+            return "a lone 0x64";
+        case Fault::EndlessStream:
+            return "endless stream";
+        case Fault::Echo:
+            return "echo";
+        case Fault::TwoDevices:
+            return "two devices";
     }
     return "?";
 }
@@ -100,8 +117,7 @@ TEST_F(FaultMatrix, EveryFaultEveryReplySize) {
     for (Fault fault : faults) {
         for (uint32_t n : {0u, 10u, 250u}) {
             SCOPED_TRACE(std::string(name(fault)) + ", reply of " + std::to_string(n));
-            const int delay = fault == Fault::LateReply ? kLateMs
-                              : fault == Fault::EndlessStream ? kStreamMs : 0;
+            const int delay = fault == Fault::LateReply ? kLateMs : fault == Fault::EndlessStream ? kStreamMs : 0;
             const Expect want = n == 0 ? Expect{true, 0, nullptr} : expected(fault, n);
             const uint32_t before = want.counter ? stat(h_, want.counter) : 0;
             errClear();

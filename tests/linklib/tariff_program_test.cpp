@@ -44,8 +44,7 @@ struct Program {
 // weekends at tariff 3; a summer scheme.
 Program sampleProgram() {
     Program p;
-    p.zones = {{6, 59, 3, 0, 0, 0}, {20, 59, 1, 0x48, 0xE8, 0x01}, {23, 59, 3, 0, 0, 0},
-               {23, 59, 3, 0, 0, 0}};
+    p.zones = {{6, 59, 3, 0, 0, 0}, {20, 59, 1, 0x48, 0xE8, 0x01}, {23, 59, 3, 0, 0, 0}, {23, 59, 3, 0, 0, 0}};
     p.schemes = {{0, 3, 3}, {0, 0, 3}};
     p.seasons = {{30, 4, 0}, {30, 9, 1}, {31, 12, 0}};
     p.days = {{1, 1, 25, 2}, {2, 1, 25, 2}, {9, 5, 25, 2}};
@@ -63,11 +62,12 @@ TEST_F(TariffLine, WriteSendsTheProgramAndReadsItBack) {
 
     // The frames in order: access opening before each write command.
     using Frame = std::pair<uint8_t, Bytes>;  // command, first parameter bytes
-    std::vector<Frame> expected = {{1, {0xA5}}, {43, {8, 0, 0, 0, 0, 3}},  // largest tariff
-                                   {1, {0xA5}}, {43, {4, 0, 0, 0, 45, 0}}};
+    std::vector<Frame> expected = {{1, {0xA5}},
+                                   {43, {8, 0, 0, 0, 0, 3}},  // largest tariff
+                                   {1, {0xA5}},
+                                   {43, {4, 0, 0, 0, 45, 0}}};
     std::vector<uint32_t> pauses;
-    const std::vector<Bytes> *tables[4] = {&program.days, &program.seasons, &program.schemes,
-                                           &program.zones};
+    const std::vector<Bytes> *tables[4] = {&program.days, &program.seasons, &program.schemes, &program.zones};
     const uint8_t journals[4] = {2, 3, 6, 7};
     for (int t = 0; t < 4; ++t) {
         expected.push_back({1, {0xA5}});
@@ -144,12 +144,31 @@ TEST_F(TariffLine, ProgramsThatBreakARuleAreRefusedWithoutAnExchange) {
         {"tariff 13", [](Program &p) { p.zones[0][2] = 13; }, false},
         {"scheme byte = zone count", [](Program &p) { p.schemes[1][2] = 4; }, false},
         {"no scheme", [](Program &p) { p.schemes.clear(); }, false},
-        {"season before the last", [](Program &p) { p.seasons[1] = {15, 4, 1}; }, false},
+        {"season before the last",
+         [](Program &p) {
+             p.seasons[1] = {15, 4, 1};
+         },
+         false},
         {"season scheme out of range", [](Program &p) { p.seasons[0][2] = 2; }, false},
-        {"last season not 31 December", [](Program &p) { p.seasons.back() = {30, 12, 0}; }, false},
+        {"last season not 31 December",
+         [](Program &p) {
+             p.seasons.back() = {30, 12, 0};
+         },
+         false},
         {"no season", [](Program &p) { p.seasons.clear(); }, false},
-        {"equal zone ends", [](Program &p) { p.zones.insert(p.zones.begin() + 1, p.zones[1]); p.schemes = {{0, 4, 4}}; p.seasons = {{31, 12, 0}}; }, true},
-        {"a new day after 23:59", [](Program &p) { p.zones[3] = {0, 30, 2, 0, 0, 0}; p.zones.push_back({23, 59, 3, 0, 0, 0}); }, true},
+        {"equal zone ends",
+         [](Program &p) {
+             p.zones.insert(p.zones.begin() + 1, p.zones[1]);
+             p.schemes = {{0, 4, 4}};
+             p.seasons = {{31, 12, 0}};
+         },
+         true},
+        {"a new day after 23:59",
+         [](Program &p) {
+             p.zones[3] = {0, 30, 2, 0, 0, 0};
+             p.zones.push_back({23, 59, 3, 0, 0, 0});
+         },
+         true},
         {"scheme byte = zone count - 1", [](Program &p) { p.schemes[1][2] = 3; }, true},
         {"equal seasons", [](Program &p) { p.seasons.insert(p.seasons.begin(), p.seasons[0]); }, true},
         {"no exceptional day", [](Program &p) { p.days.clear(); }, true},

@@ -27,8 +27,7 @@ TEST_F(TransducerMeasurements, ReplyAndDecodedSizesByMask) {
         uint16_t mask;
         uint32_t reply, decoded;
     };
-    for (const Row r : {Row{0x0007, 24, 48}, Row{0x01FF, 126, 202}, Row{0x0600, 6, 20},
-                        Row{0x7FFF, 142, 222}}) {
+    for (const Row r : {Row{0x0007, 24, 48}, Row{0x01FF, 126, 202}, Row{0x0600, 6, 20}, Row{0x7FFF, 142, 222}}) {
         SCOPED_TRACE(testing::Message() << std::hex << r.mask);
         uint8_t raw[256];
         ASSERT_EQ(ipcGetData(canal(), 1, r.mask, raw, r.reply), 1);
@@ -62,14 +61,14 @@ TEST_F(TransducerMeasurements, DemoDevicesShowRealisticValues) {
         ASSERT_EQ(ipcGetRealData(canal(), address, 0x0087, d, sizeof d), 1);
         for (int phase = 0; phase < 3; ++phase) {
             const uint8_t *p = d + 16 * phase;
-            EXPECT_NEAR(floatAt(p, 0), 2.5, 0.5);   // half of 5 A
-            EXPECT_NEAR(floatAt(p, 4), 60, 1.0);    // 60 V inputs
-            EXPECT_GT(floatAt(p, 8), 100);           // W, inductive load
-            EXPECT_GT(floatAt(p, 12), 20);           // VAr
+            EXPECT_NEAR(floatAt(p, 0), 2.5, 0.5);  // half of 5 A
+            EXPECT_NEAR(floatAt(p, 4), 60, 1.0);   // 60 V inputs
+            EXPECT_GT(floatAt(p, 8), 100);         // W, inductive load
+            EXPECT_GT(floatAt(p, 12), 20);         // VAr
             const float cosPhi = floatAt(p, 8) / (floatAt(p, 0) * floatAt(p, 4));
             EXPECT_NEAR(cosPhi, 0.95, 0.04);
         }
-        EXPECT_NEAR(floatAt(d, 48), 50.0, 0.1);      // Hz, in either model's form
+        EXPECT_NEAR(floatAt(d, 48), 50.0, 0.1);  // Hz, in either model's form
     }
 }
 
@@ -101,7 +100,7 @@ TEST_F(TransducerMeasurements, CounterResetsNeedTheDropPassword) {
 
     ASSERT_EQ(ipcDropCountEnergy(canal(), 1, 4711), 1);
     ASSERT_EQ(ipcGetEnergy(canal(), 1, energy), 1);
-    EXPECT_LT(u32At(energy, 0), 100u);  // what a moment adds
+    EXPECT_LT(u32At(energy, 0), 100u);    // what a moment adds
     EXPECT_GT(u32At(energy, 16), 1000u);  // pulses untouched
 
     ASSERT_EQ(ipcDropCountImpuls(canal(), 1, 4711), 1);

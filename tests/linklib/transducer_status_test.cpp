@@ -126,7 +126,7 @@ TEST_F(TransducerStatus, PasswordClearNeedsTheAccessOpening) {
 }
 
 TEST_F(TransducerStatus, SettingRecordsOfThe18) {
-    const uint8_t slot[9] = {0x13, 0x10, 0x27, 0xF4, 0x01, 1, 0, 0, 0};   // kind 1, slot 3
+    const uint8_t slot[9] = {0x13, 0x10, 0x27, 0xF4, 0x01, 1, 0, 0, 0};     // kind 1, slot 3
     const uint8_t logic[9] = {0xF2, 0x01, 0x00, 0x06, 0x00, 0, 0, 200, 0};  // TU 3
     ASSERT_EQ(ipcSetSetting(canal(), 2, 0, slot), 1);
     ASSERT_EQ(ipcSetSetting(canal(), 2, 0, logic), 1);

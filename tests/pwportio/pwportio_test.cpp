@@ -14,8 +14,7 @@ TEST(PortIo, BoundRegistersAnswerFromTheDriver) {
     EXPECT_EQ(pwportioReadByte(0x2FD), 0xFF) << "nothing bound yet";
     ASSERT_EQ(pwportioBindPort(0x2FD, 0x2FE, slave), 1);
     // Nothing waits to be sent: the transmitter is empty.
-    EXPECT_EQ(pwportioReadByte(0x2FD) & (PWPORTIO_LSR_TEMT | PWPORTIO_LSR_THRE),
-              PWPORTIO_LSR_TEMT | PWPORTIO_LSR_THRE);
+    EXPECT_EQ(pwportioReadByte(0x2FD) & (PWPORTIO_LSR_TEMT | PWPORTIO_LSR_THRE), PWPORTIO_LSR_TEMT | PWPORTIO_LSR_THRE);
     // A pseudo-terminal has no modem lines: no carrier, no CTS.
     EXPECT_EQ(pwportioReadByte(0x2FE), 0);
     EXPECT_EQ(pwportioReadByte(0x2FC), 0) << "modem control register";

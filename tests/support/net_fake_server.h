@@ -46,12 +46,10 @@ class FakeServer {
 public:
     // What to do with one request: the bytes to send back; an empty
     // vector sends nothing; false from *keepOpen closes the connection.
-    using Handler = std::function<std::vector<uint8_t>(const NetHeader &, const std::vector<uint8_t> &params,
-                                                       bool *keepOpen)>;
+    using Handler =
+        std::function<std::vector<uint8_t>(const NetHeader &, const std::vector<uint8_t> &params, bool *keepOpen)>;
 
-    explicit FakeServer(Handler handler) : handler_(std::move(handler)) {
-        keys_["tester"] = testKey();
-    }
+    explicit FakeServer(Handler handler) : handler_(std::move(handler)) { keys_["tester"] = testKey(); }
     ~FakeServer() { stop(); }
 
     void setKey(const std::string &identity, const std::vector<uint8_t> &key) { keys_[identity] = key; }
@@ -133,8 +131,7 @@ private:
             if (link->readExact(head, sizeof head, io5309::net::after(60000ms)) != TlsLink::Io::Ok) return;
             const NetHeader h = io5309::net::decodeHeader(head);
             std::vector<uint8_t> params(std::min<uint32_t>(h.parameterLength, 255));
-            if (link->readExact(params.data(), params.size(), io5309::net::after(5000ms)) != TlsLink::Io::Ok)
-                return;
+            if (link->readExact(params.data(), params.size(), io5309::net::after(5000ms)) != TlsLink::Io::Ok) return;
             ++requests_;
             bool keepOpen = true;
             const std::vector<uint8_t> answer = handler_(h, params, &keepOpen);

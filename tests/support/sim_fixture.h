@@ -75,8 +75,7 @@ protected:
     }
 
     // Opens COM1 (the simulated line) and closes it after the test.
-    PortHandle openLine(uint32_t speed = 9600, uint32_t canalType = CANAL_DIRECT,
-                        uint32_t modeRTS = RTS_NONE) {
+    PortHandle openLine(uint32_t speed = 9600, uint32_t canalType = CANAL_DIRECT, uint32_t modeRTS = RTS_NONE) {
         const PortHandle h = comOpenDevice(1, speed, canalType, modeRTS, nullptr);
         if (h != IO5309_INVALID_HANDLE) opened_.push_back(h);
         return h;

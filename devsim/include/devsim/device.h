@@ -69,13 +69,11 @@ private:
 std::unique_ptr<Device> makeDevice(const DeviceConfig &config);
 
 // Little-endian fields of a parameter block.
-inline uint16_t paramWord(const ParameterBlock &params, size_t at)
-{
+inline uint16_t paramWord(const ParameterBlock &params, size_t at) {
     return static_cast<uint16_t>(params[at] | params[at + 1] << 8);
 }
 
-inline uint32_t paramLong(const ParameterBlock &params, size_t at)
-{
+inline uint32_t paramLong(const ParameterBlock &params, size_t at) {
     return static_cast<uint32_t>(paramWord(params, at) | paramWord(params, at + 2) << 16);
 }
 

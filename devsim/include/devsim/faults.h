@@ -15,19 +15,19 @@ namespace devsim {
 
 // Faults the line can inject into the next replies it sends.
 enum class Fault {
-    Silence,           // no reply at all
-    LateReply,         // reply after delayMs
-    ShortHeader,       // only part of the header, then nothing
-    ShortChunk,        // header and part of a chunk, then nothing
-    BadHeaderCrc,      // header checksum wrong
-    BadFullChunkCrc,   // checksum of the first full chunk wrong
-    BadFinalChunkCrc,  // checksum of the final chunk wrong
-    WrongLengthByte,   // length byte L one more than the data carried
-    GarbageBeforeSync, // bytes without a sync pair before the reply
-    LoneSync2,         // a lone 0x64 before the reply
-    EndlessStream,     // bytes without a sync pair for delayMs, no reply
-    Echo,              // the request's 18 bytes come back before the reply
-    TwoDevices,        // two devices answer at once: the reply is garbled
+    Silence,            // no reply at all
+    LateReply,          // reply after delayMs
+    ShortHeader,        // only part of the header, then nothing
+    ShortChunk,         // header and part of a chunk, then nothing
+    BadHeaderCrc,       // header checksum wrong
+    BadFullChunkCrc,    // checksum of the first full chunk wrong
+    BadFinalChunkCrc,   // checksum of the final chunk wrong
+    WrongLengthByte,    // length byte L one more than the data carried
+    GarbageBeforeSync,  // bytes without a sync pair before the reply
+    LoneSync2,          // a lone 0x64 before the reply
+    EndlessStream,      // bytes without a sync pair for delayMs, no reply
+    Echo,               // the request's 18 bytes come back before the reply
+    TwoDevices,         // two devices answer at once: the reply is garbled
 };
 
 // Faults injected together all act on the same replies. A fault is used
@@ -56,8 +56,8 @@ struct ReplyFilter {
     std::optional<Fault> fault;  // spoils the reply as this fault does
     int delayMs = 0;             // for LateReply and EndlessStream
     ByteChange change = ByteChange::None;
-    size_t byte = 0;             // index in the reply's data bytes
-    uint8_t value = 0;           // XORed in or set
+    size_t byte = 0;    // index in the reply's data bytes
+    uint8_t value = 0;  // XORed in or set
 };
 
 // The names profile lines use ("silence", "bad-header-crc", ...).

@@ -41,7 +41,7 @@ public:
 
 private:
     RequestBytes frame_{};
-    size_t filled_ = 0;       // bytes of frame_ taken so far (0 = searching)
+    size_t filled_ = 0;  // bytes of frame_ taken so far (0 = searching)
     bool lastWasSync1_ = false;
 };
 

@@ -37,23 +37,23 @@ namespace devsim {
 
 // Identity of a transducer, as its identity reply reports it.
 struct TransducerConfig {
-    uint8_t model = 0x17;       // variant number written in hex: 0x17 for "-17"
-    uint8_t version = 3;        // input range kind, 4 bits
-    uint8_t revision = 1;       // supply kind, 4 bits
-    uint8_t modification = 0;   // 4 bits
-    uint8_t soft = 10;          // software version
+    uint8_t model = 0x17;      // variant number written in hex: 0x17 for "-17"
+    uint8_t version = 3;       // input range kind, 4 bits
+    uint8_t revision = 1;      // supply kind, 4 bits
+    uint8_t modification = 0;  // 4 bits
+    uint8_t soft = 10;         // software version
     uint16_t serial = 1;
-    bool curve = false;         // curve form support
-    uint8_t analog = 0;         // analog input kind, 3 bits
-    double clockOffset = 0;     // seconds its clock is ahead of the computer's (clock=+83.4)
+    bool curve = false;      // curve form support
+    uint8_t analog = 0;      // analog input kind, 3 bits
+    double clockOffset = 0;  // seconds its clock is ahead of the computer's (clock=+83.4)
 };
 
 // Identity of a VX73xx module; the profile kind ("vx7302", ...) gives the type.
 //   vx7302 11 9600 hard=1 soft=245 serial=12345
 struct ModuleConfig {
     uint16_t type = 0x7301;
-    uint8_t hardware = 1;       // hardware version
-    uint8_t program = 1;        // program version (the 0x7302 changes at 242)
+    uint8_t hardware = 1;  // hardware version
+    uint8_t program = 1;   // program version (the 0x7302 changes at 242)
     uint16_t serial = 1;
 };
 

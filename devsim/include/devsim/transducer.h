@@ -138,7 +138,7 @@ private:
     double nextAutomaticFix_ = 0;
 
     uint8_t outputsOn_ = 0;
-    uint8_t outputsLatch_ = 0;        // outputs that switched since the last clear
+    uint8_t outputsLatch_ = 0;             // outputs that switched since the last clear
     std::array<double, 8> outputOffAt_{};  // < 0: held until the next command
     uint8_t errorByte_ = 0;
     std::array<uint8_t, 2> processorErrors_{};
@@ -160,10 +160,10 @@ private:
     uint8_t curveBuffers_ = 4;
     uint16_t recordsAfterStop_ = 0;
     uint8_t writingBuffer_ = 0;
-    uint8_t stoppedBuffers_ = 0;   // one bit per buffer holding a frozen curve
+    uint8_t stoppedBuffers_ = 0;  // one bit per buffer holding a frozen curve
     bool recordingStopped_ = false;
     std::array<uint8_t, 2> stopMask_{};
-    double curveSnapshot_ = 0;     // seconds since power-on of the last first read
+    double curveSnapshot_ = 0;  // seconds since power-on of the last first read
     bool curveReadByOther_ = false;
     bool resumeIgnored_ = false;
 };

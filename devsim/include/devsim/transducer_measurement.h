@@ -49,7 +49,6 @@ public:
     int phases() const;
 
 private:
-
     TransducerConfig identity_;
 };
 

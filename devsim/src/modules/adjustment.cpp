@@ -10,18 +10,20 @@ constexpr size_t kAdjustReplySize = 10;
 }  // namespace
 
 AdjustmentModule::AdjustmentModule(uint8_t address, uint32_t baud, const ModuleConfig &identity)
-    : Module(address, baud, identity)
-{
+    : Module(address, baud, identity) {
     // Each adjustment answers with the data as they then stand.
     on(IO5309_7354_ADJUST, [this](const Request &request) -> std::optional<Reply> {
         switch (request.params[0]) {
-        case kRangeStart:
-        case kRangeEnd: state_ = request.params[0]; break;
-        case kZeroShift:
-            shift_ = paramWord(request.params, 1);
-            state_ = kZeroShift;
-            break;
-        default: return std::nullopt;
+            case kRangeStart:
+            case kRangeEnd:
+                state_ = request.params[0];
+                break;
+            case kZeroShift:
+                shift_ = paramWord(request.params, 1);
+                state_ = kZeroShift;
+                break;
+            default:
+                return std::nullopt;
         }
         auto bytes = data();
         bytes.resize(kAdjustReplySize, 0);
@@ -30,32 +32,27 @@ AdjustmentModule::AdjustmentModule(uint8_t address, uint32_t baud, const ModuleC
     on(IO5309_7354_GET_DATA, [this](const Request &) { return Reply{0, data()}; });
 }
 
-void AdjustmentModule::setReading(uint16_t raw)
-{
+void AdjustmentModule::setReading(uint16_t raw) {
     const auto guard = lock();
     raw_ = raw;
 }
 
-void AdjustmentModule::setRangeSelector(uint8_t selector)
-{
+void AdjustmentModule::setRangeSelector(uint8_t selector) {
     const auto guard = lock();
     rangeSelector_ = selector;
 }
 
-uint8_t AdjustmentModule::adjustmentState() const
-{
+uint8_t AdjustmentModule::adjustmentState() const {
     const auto guard = lock();
     return state_;
 }
 
-uint16_t AdjustmentModule::zeroShift() const
-{
+uint16_t AdjustmentModule::zeroShift() const {
     const auto guard = lock();
     return shift_;
 }
 
-std::vector<uint8_t> AdjustmentModule::data() const
-{
+std::vector<uint8_t> AdjustmentModule::data() const {
     const auto reading = static_cast<uint16_t>(raw_ + shift_);
     return {rangeSelector_,
             static_cast<uint8_t>(reading),

@@ -10,8 +10,7 @@ namespace devsim {
 namespace {
 constexpr double kFullSpan = 65535;
 
-std::vector<uint8_t> words(std::initializer_list<uint16_t> values)
-{
+std::vector<uint8_t> words(std::initializer_list<uint16_t> values) {
     std::vector<uint8_t> bytes;
     for (uint16_t v : values) {
         bytes.push_back(static_cast<uint8_t>(v));
@@ -22,8 +21,7 @@ std::vector<uint8_t> words(std::initializer_list<uint16_t> values)
 }  // namespace
 
 AnalogOutputModule::AnalogOutputModule(uint8_t address, uint32_t baud, const ModuleConfig &identity)
-    : Module(address, baud, identity), lastMove_(now())
-{
+    : Module(address, baud, identity), lastMove_(now()) {
     on(IO5309_7307_GET_CONFIG, [this](const Request &) {
         auto bytes = words({riseMs_, fallMs_});
         bytes.push_back(range_);
@@ -57,41 +55,35 @@ AnalogOutputModule::AnalogOutputModule(uint8_t address, uint32_t baud, const Mod
     });
 }
 
-uint16_t AnalogOutputModule::currentCode() const
-{
+uint16_t AnalogOutputModule::currentCode() const {
     const auto guard = lock();
     followRamp();
     return static_cast<uint16_t>(std::lround(current_));
 }
 
-uint16_t AnalogOutputModule::targetCode() const
-{
+uint16_t AnalogOutputModule::targetCode() const {
     const auto guard = lock();
     return target_;
 }
 
-uint8_t AnalogOutputModule::range() const
-{
+uint8_t AnalogOutputModule::range() const {
     const auto guard = lock();
     return range_;
 }
 
-void AnalogOutputModule::setTarget(uint16_t target)
-{
+void AnalogOutputModule::setTarget(uint16_t target) {
     followRamp();
     target_ = target;
 }
 
-void AnalogOutputModule::followRamp() const
-{
+void AnalogOutputModule::followRamp() const {
     const auto t = now();
     const double elapsedMs = std::chrono::duration<double, std::milli>(t - lastMove_).count();
     lastMove_ = t;
     const bool rising = target_ > current_;
     const uint16_t rampMs = rising ? riseMs_ : fallMs_;
     const double step = rampMs == 0 ? kFullSpan : kFullSpan * elapsedMs / rampMs;
-    current_ = rising ? std::min<double>(target_, current_ + step)
-                      : std::max<double>(target_, current_ - step);
+    current_ = rising ? std::min<double>(target_, current_ + step) : std::max<double>(target_, current_ - step);
 }
 
 }  // namespace devsim

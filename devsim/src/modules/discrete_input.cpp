@@ -7,33 +7,27 @@
 namespace devsim {
 
 namespace {
-constexpr uint8_t kFixRequest = 1;       // 0x16: parameter byte 4
-constexpr uint8_t kTestRunning = 0x01;   // test state bits
+constexpr uint8_t kFixRequest = 1;      // 0x16: parameter byte 4
+constexpr uint8_t kTestRunning = 0x01;  // test state bits
 constexpr uint8_t kTestDone = 0x02;
 constexpr uint32_t kTestPulsesPerSecond[] = {10, 5};  // active, reactive energy
 
-void putU16(std::vector<uint8_t> &out, uint16_t v)
-{
+void putU16(std::vector<uint8_t> &out, uint16_t v) {
     out.push_back(static_cast<uint8_t>(v));
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-void putU32(std::vector<uint8_t> &out, uint32_t v)
-{
+void putU32(std::vector<uint8_t> &out, uint32_t v) {
     putU16(out, static_cast<uint16_t>(v));
     putU16(out, static_cast<uint16_t>(v >> 16));
 }
 
 // Counter n (0-based) counts the rising edges of input 8 - n.
-uint8_t inputBitOfCounter(int n)
-{
-    return static_cast<uint8_t>(0x80u >> n);
-}
+uint8_t inputBitOfCounter(int n) { return static_cast<uint8_t>(0x80u >> n); }
 }  // namespace
 
 DiscreteInputModule::DiscreteInputModule(uint8_t address, uint32_t baud, const ModuleConfig &identity)
-    : Module(address, baud, identity)
-{
+    : Module(address, baud, identity) {
     bounceTimes_.fill(10);
     powerOn_ = moduleTime();
     const uint32_t onSeconds = clockSeconds();
@@ -45,8 +39,7 @@ DiscreteInputModule::DiscreteInputModule(uint8_t address, uint32_t baud, const M
     on(IO5309_7302_GET_COUNTERS, [this](const Request &) { return Reply{0, countersBytes(counters_)}; });
     on(IO5309_7302_CLEAR_COUNTERS, [this](const Request &request) -> std::optional<Reply> {
         for (int n = 0; n < 4; ++n)
-            if (request.params[0] & (1u << n))
-                counters_[n] = 0;
+            if (request.params[0] & (1u << n)) counters_[n] = 0;
         return std::nullopt;
     });
     // Every bounce analysis time is at least 1 ms; a block with a 0 is refused.
@@ -74,8 +67,7 @@ DiscreteInputModule::DiscreteInputModule(uint8_t address, uint32_t baud, const M
         registerOldFixing();
 }
 
-void DiscreteInputModule::registerOldFixing()
-{
+void DiscreteInputModule::registerOldFixing() {
     on(IO5309_7302_OLD_FIX, [this](const Request &) -> std::optional<Reply> {
         fix();
         return std::nullopt;
@@ -89,11 +81,9 @@ void DiscreteInputModule::registerOldFixing()
     });
 }
 
-void DiscreteInputModule::registerClockAndJournal()
-{
+void DiscreteInputModule::registerClockAndJournal() {
     on(IO5309_7302_FIX, [this](const Request &request) -> std::optional<Reply> {
-        if (request.params[4] == kFixRequest)
-            fix();
+        if (request.params[4] == kFixRequest) fix();
         return std::nullopt;
     });
     on(IO5309_7302_GET_FIXED, [this](const Request &) {
@@ -124,8 +114,7 @@ void DiscreteInputModule::registerClockAndJournal()
         return Reply{0, {size, size}};
     });
     on(IO5309_7302_JOURNAL_RECORD, [this](const Request &request) -> std::optional<Reply> {
-        if (request.params[0] >= journal_.size())
-            return std::nullopt;
+        if (request.params[0] >= journal_.size()) return std::nullopt;
         const auto &record = journal_[request.params[0]];
         return Reply{0, {record.begin(), record.end()}};
     });
@@ -138,8 +127,7 @@ void DiscreteInputModule::registerClockAndJournal()
 
 // The test counts pulses of the energy type for the test time: counters
 // 1 to 5 are the module's, 6 to 10 the reference's.
-void DiscreteInputModule::registerTestMode()
-{
+void DiscreteInputModule::registerTestMode() {
     on(IO5309_7302_TEST_START, [this](const Request &request) -> std::optional<Reply> {
         testSeconds_ = paramWord(request.params, 0);
         testEnergy_ = request.params[2] ? 1 : 0;
@@ -150,99 +138,81 @@ void DiscreteInputModule::registerTestMode()
     on(IO5309_7302_TEST_COUNTERS, [this](const Request &) { return Reply{0, testCounters()}; });
 }
 
-void DiscreteInputModule::setInputs(uint8_t inputs)
-{
+void DiscreteInputModule::setInputs(uint8_t inputs) {
     const auto guard = lock();
     const uint8_t changed = inputs_ ^ inputs;
     const uint8_t rising = changed & inputs;
     changes_ |= changed;
     for (int n = 0; n < 4; ++n)
-        if (rising & inputBitOfCounter(n))
-            ++counters_[n];
+        if (rising & inputBitOfCounter(n)) ++counters_[n];
     for (int n = 0; n < 8; ++n)
-        if (changed & (1u << n))
-            measuredBounce_[n] = static_cast<uint16_t>(std::max(1, bounceTimes_[n] / 2));
+        if (changed & (1u << n)) measuredBounce_[n] = static_cast<uint16_t>(std::max(1, bounceTimes_[n] / 2));
     inputs_ = inputs;
     if (isNew() && (changed & journalMask_)) {
-        if (journal_.size() == kJournalCapacity)
-            journal_.erase(journal_.begin());
+        if (journal_.size() == kJournalCapacity) journal_.erase(journal_.begin());
         const ModuleTime t = moduleTime();
         journal_.push_back({inputs, t[0], t[1], t[2], t[3], t[4]});
     }
 }
 
-uint8_t DiscreteInputModule::inputs() const
-{
+uint8_t DiscreteInputModule::inputs() const {
     const auto guard = lock();
     return inputs_;
 }
 
-uint32_t DiscreteInputModule::counter(int n) const
-{
+uint32_t DiscreteInputModule::counter(int n) const {
     const auto guard = lock();
     return counters_.at(static_cast<size_t>(n - 1));
 }
 
-uint8_t DiscreteInputModule::method() const
-{
+uint8_t DiscreteInputModule::method() const {
     const auto guard = lock();
     return method_;
 }
 
-uint32_t DiscreteInputModule::clockSeconds() const
-{
+uint32_t DiscreteInputModule::clockSeconds() const {
     const auto guard = lock();
     const auto unix = std::chrono::duration_cast<std::chrono::seconds>(wallNow().time_since_epoch()).count();
     return static_cast<uint32_t>(unix - IO5309_MODULE_EPOCH + clockOffset_);
 }
 
 // The change register is read once: reading it starts a new round.
-Module::DataBytes DiscreteInputModule::inputsReply()
-{
+Module::DataBytes DiscreteInputModule::inputsReply() {
     DataBytes bytes{inputs_, changes_, method_};
     changes_ = 0;
     return bytes;
 }
 
-std::vector<uint8_t> DiscreteInputModule::countersBytes(const std::array<uint32_t, 4> &counters) const
-{
+std::vector<uint8_t> DiscreteInputModule::countersBytes(const std::array<uint32_t, 4> &counters) const {
     std::vector<uint8_t> bytes;
-    for (uint32_t c : counters)
-        putU32(bytes, c);
+    for (uint32_t c : counters) putU32(bytes, c);
     return bytes;
 }
 
 // From 242 the reply also carries the stability bits: every input here
 // has settled by the time it is asked.
-std::vector<uint8_t> DiscreteInputModule::bounceTimes() const
-{
+std::vector<uint8_t> DiscreteInputModule::bounceTimes() const {
     std::vector<uint8_t> bytes;
-    for (uint16_t t : measuredBounce_)
-        putU16(bytes, t);
-    if (isNew())
-        bytes.push_back(0xFF);
+    for (uint16_t t : measuredBounce_) putU16(bytes, t);
+    if (isNew()) bytes.push_back(0xFF);
     return bytes;
 }
 
-void DiscreteInputModule::fix()
-{
+void DiscreteInputModule::fix() {
     fixed_.seconds = clockSeconds();
     fixed_.inputs = {inputs_, changes_, method_};
     fixed_.counters = counters_;
 }
 
-DiscreteInputModule::ModuleTime DiscreteInputModule::moduleTime() const
-{
+DiscreteInputModule::ModuleTime DiscreteInputModule::moduleTime() const {
     const uint32_t seconds = clockSeconds();
     const auto sinceEpoch = wallNow().time_since_epoch();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(sinceEpoch).count() % 1000;
-    return {static_cast<uint8_t>(seconds), static_cast<uint8_t>(seconds >> 8),
-            static_cast<uint8_t>(seconds >> 16), static_cast<uint8_t>(seconds >> 24),
-            static_cast<uint8_t>(ms * 256 / 1000)};
+    return {static_cast<uint8_t>(seconds), static_cast<uint8_t>(seconds >> 8), static_cast<uint8_t>(seconds >> 16),
+            static_cast<uint8_t>(seconds >> 24), static_cast<uint8_t>(ms * 256 / 1000)};
 }
 
-std::vector<uint8_t> DiscreteInputModule::testState() const
-{
+std::vector<uint8_t> DiscreteInputModule::testState() const {
     uint16_t state = 0;
     uint16_t remaining = 0;
     if (testStart_) {
@@ -261,8 +231,7 @@ std::vector<uint8_t> DiscreteInputModule::testState() const
     return bytes;
 }
 
-std::vector<uint8_t> DiscreteInputModule::testCounters() const
-{
+std::vector<uint8_t> DiscreteInputModule::testCounters() const {
     int64_t seconds = 0;
     if (testStart_) {
         seconds = std::chrono::duration_cast<std::chrono::seconds>(now() - *testStart_).count();
@@ -270,8 +239,7 @@ std::vector<uint8_t> DiscreteInputModule::testCounters() const
     }
     const auto pulses = static_cast<uint32_t>(seconds * kTestPulsesPerSecond[testEnergy_]);
     std::vector<uint8_t> bytes;
-    for (int n = 0; n < 10; ++n)
-        putU32(bytes, pulses);
+    for (int n = 0; n < 10; ++n) putU32(bytes, pulses);
     return bytes;
 }
 

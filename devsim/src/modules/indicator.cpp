@@ -10,8 +10,7 @@ enum DisplayAction : uint8_t { kBlinkOff = 0, kBlinkOn = 1, kClear = 2 };
 }  // namespace
 
 IndicatorModule::IndicatorModule(uint8_t address, uint32_t baud, const ModuleConfig &identity)
-    : Module(address, baud, identity)
-{
+    : Module(address, baud, identity) {
     on(IO5309_7311_GET_CONFIG, [this](const Request &) { return Reply{0, {brightness_, blinking_}}; });
     onWrite(IO5309_7311_SET_CONFIG, [this](const Request &request) -> std::optional<Reply> {
         brightness_ = request.params[0];
@@ -31,29 +30,33 @@ IndicatorModule::IndicatorModule(uint8_t address, uint32_t baud, const ModuleCon
     });
     on(IO5309_7311_DISPLAY, [this](const Request &request) -> std::optional<Reply> {
         switch (request.params[0]) {
-        case kBlinkOff: blinking_ = 0; break;
-        case kBlinkOn: blinking_ = 1; break;
-        case kClear: lines_ = {}; break;
-        default: break;
+            case kBlinkOff:
+                blinking_ = 0;
+                break;
+            case kBlinkOn:
+                blinking_ = 1;
+                break;
+            case kClear:
+                lines_ = {};
+                break;
+            default:
+                break;
         }
         return std::nullopt;
     });
 }
 
-std::string IndicatorModule::line(int n) const
-{
+std::string IndicatorModule::line(int n) const {
     const auto guard = lock();
     return lines_.at(static_cast<size_t>(n));
 }
 
-uint8_t IndicatorModule::brightness() const
-{
+uint8_t IndicatorModule::brightness() const {
     const auto guard = lock();
     return brightness_;
 }
 
-bool IndicatorModule::blinking() const
-{
+bool IndicatorModule::blinking() const {
     const auto guard = lock();
     return blinking_ != 0;
 }

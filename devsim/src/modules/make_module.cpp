@@ -12,21 +12,31 @@
 
 namespace devsim {
 
-std::unique_ptr<Device> makeModule(uint8_t address, uint32_t baud, const ModuleConfig &config)
-{
+std::unique_ptr<Device> makeModule(uint8_t address, uint32_t baud, const ModuleConfig &config) {
     switch (config.type) {
-    case 0x7301: return std::make_unique<DiscreteOutputModule>(address, baud, config);
-    case 0x7302: return std::make_unique<DiscreteInputModule>(address, baud, config);
-    case 0x7304: return std::make_unique<InterfaceConverter>(address, baud, config);
-    case 0x7307: return std::make_unique<AnalogOutputModule>(address, baud, config);
-    case 0x7310: return std::make_unique<AnalogInputModule>(address, baud, config);
-    case 0x7311: return std::make_unique<IndicatorModule>(address, baud, config);
-    case 0x7318: return std::make_unique<TemperatureController>(address, baud, config);
-    case 0x7320: return std::make_unique<PositionIndicator>(address, baud, config);
-    case 0x7351: return std::make_unique<ClockCalibrationModule>(address, baud, config);
-    case 0x7354:
-    case 0x7355: return std::make_unique<AdjustmentModule>(address, baud, config);
-    default: return std::make_unique<Module>(address, baud, config);  // identity and status only
+        case 0x7301:
+            return std::make_unique<DiscreteOutputModule>(address, baud, config);
+        case 0x7302:
+            return std::make_unique<DiscreteInputModule>(address, baud, config);
+        case 0x7304:
+            return std::make_unique<InterfaceConverter>(address, baud, config);
+        case 0x7307:
+            return std::make_unique<AnalogOutputModule>(address, baud, config);
+        case 0x7310:
+            return std::make_unique<AnalogInputModule>(address, baud, config);
+        case 0x7311:
+            return std::make_unique<IndicatorModule>(address, baud, config);
+        case 0x7318:
+            return std::make_unique<TemperatureController>(address, baud, config);
+        case 0x7320:
+            return std::make_unique<PositionIndicator>(address, baud, config);
+        case 0x7351:
+            return std::make_unique<ClockCalibrationModule>(address, baud, config);
+        case 0x7354:
+        case 0x7355:
+            return std::make_unique<AdjustmentModule>(address, baud, config);
+        default:
+            return std::make_unique<Module>(address, baud, config);  // identity and status only
     }
 }
 

@@ -19,14 +19,14 @@ const std::vector<TemperatureController::Sensor> kFactorySensors = {
 }  // namespace
 
 TemperatureController::TemperatureController(uint8_t address, uint32_t baud, const ModuleConfig &identity)
-    : Module(address, baud, identity), sensors_(kFactorySensors), offsets_(kFactorySensors.size(), 0),
-      found_(kFactorySensors.size())
-{
+    : Module(address, baud, identity),
+      sensors_(kFactorySensors),
+      offsets_(kFactorySensors.size(), 0),
+      found_(kFactorySensors.size()) {
     onWrite(IO5309_7318_INIT, [this](const Request &request) -> std::optional<Reply> {
         found_ = std::min(sensors_.size(), kMaxSensors);
         offsets_.assign(found_, 0);
-        if (request.params[0])
-            calibratedByMaker_ = 1;
+        if (request.params[0]) calibratedByMaker_ = 1;
         return std::nullopt;
     });
     on(IO5309_7318_GET_COUNT, [this](const Request &) {
@@ -48,40 +48,33 @@ TemperatureController::TemperatureController(uint8_t address, uint32_t baud, con
     });
 }
 
-void TemperatureController::setSensors(std::vector<Sensor> sensors)
-{
+void TemperatureController::setSensors(std::vector<Sensor> sensors) {
     const auto guard = lock();
     sensors_ = std::move(sensors);
     found_ = std::min(found_, sensors_.size());
 }
 
-void TemperatureController::setTemperature(size_t sensor, double celsius)
-{
+void TemperatureController::setTemperature(size_t sensor, double celsius) {
     const auto guard = lock();
     sensors_.at(sensor).celsius = celsius;
 }
 
-uint16_t TemperatureController::heaterLevel() const
-{
+uint16_t TemperatureController::heaterLevel() const {
     const auto guard = lock();
     return heaterLevel_;
 }
 
-bool TemperatureController::calibratedByMaker() const
-{
+bool TemperatureController::calibratedByMaker() const {
     const auto guard = lock();
     return calibratedByMaker_ == 1;
 }
 
-int16_t TemperatureController::sixteenths(size_t sensor) const
-{
-    const double celsius =
-        sensors_[sensor].celsius + offsets_[sensor] + heaterLevel_ * kDegreesPerHeaterLevel;
+int16_t TemperatureController::sixteenths(size_t sensor) const {
+    const double celsius = sensors_[sensor].celsius + offsets_[sensor] + heaterLevel_ * kDegreesPerHeaterLevel;
     return static_cast<int16_t>(std::lround(celsius * 16));
 }
 
-std::vector<uint8_t> TemperatureController::addressedRecords() const
-{
+std::vector<uint8_t> TemperatureController::addressedRecords() const {
     std::vector<uint8_t> bytes;
     for (size_t i = 0; i < found_; ++i) {
         const auto t = static_cast<uint16_t>(sixteenths(i));
@@ -93,28 +86,24 @@ std::vector<uint8_t> TemperatureController::addressedRecords() const
     return bytes;
 }
 
-std::vector<uint8_t> TemperatureController::compactRecords() const
-{
+std::vector<uint8_t> TemperatureController::compactRecords() const {
     std::vector<uint8_t> bytes;
     uint8_t validity = 0;
     for (size_t i = 0; i < found_; ++i) {
         const auto t = static_cast<uint16_t>(sixteenths(i));
         bytes.push_back(static_cast<uint8_t>(t));
         bytes.push_back(static_cast<uint8_t>(t >> 8));
-        if (sensors_[i].valid)
-            validity |= static_cast<uint8_t>(1u << i);
+        if (sensors_[i].valid) validity |= static_cast<uint8_t>(1u << i);
     }
     bytes.push_back(validity);
     return bytes;
 }
 
 // Every good sensor is corrected to read the reference (in 1/16 degree).
-void TemperatureController::calibrate(const Request &request)
-{
+void TemperatureController::calibrate(const Request &request) {
     const double reference = static_cast<int16_t>(paramWord(request.params, 0)) / 16.0;
     for (size_t i = 0; i < found_; ++i)
-        if (sensors_[i].valid)
-            offsets_[i] = reference - sensors_[i].celsius;
+        if (sensors_[i].valid) offsets_[i] = reference - sensors_[i].celsius;
     calibratedByMaker_ = request.params[2] ? 1 : 0;
 }
 

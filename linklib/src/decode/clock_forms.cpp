@@ -14,19 +14,17 @@
 namespace {
 
 constexpr uint16_t kDeviceEpochYear = 2000;
-constexpr double kMillisecondsPerFraction = 3.90625; // 1000 / 256
-constexpr double kFractionsPerMillisecond = 0.256;   // 256 / 1000
+constexpr double kMillisecondsPerFraction = 3.90625;  // 1000 / 256
+constexpr double kFractionsPerMillisecond = 0.256;    // 256 / 1000
 constexpr uint8_t kDeviceSunday = 7;
 constexpr uint16_t kCalendarSunday = 0;
 
 // Mode of xTime1970SysTime that reads the seconds as UTC.
 constexpr uint32_t kModeUtc = 1;
 
-bool calendarFromTm(const std::tm &fields, SysTime *calendar)
-{
+bool calendarFromTm(const std::tm &fields, SysTime *calendar) {
     const long year = fields.tm_year + 1900L;
-    if (year < 0 || year > std::numeric_limits<uint16_t>::max())
-        return false;
+    if (year < 0 || year > std::numeric_limits<uint16_t>::max()) return false;
     calendar->Year = static_cast<uint16_t>(year);
     calendar->Month = static_cast<uint16_t>(fields.tm_mon + 1);
     calendar->DayOfWeek = static_cast<uint16_t>(fields.tm_wday);
@@ -38,12 +36,11 @@ bool calendarFromTm(const std::tm &fields, SysTime *calendar)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
-void xSensorTimeSysTime(const SensorTime *device, SysTime *calendar)
-{
+void xSensorTimeSysTime(const SensorTime *device, SysTime *calendar) {
     calendar->Year = static_cast<uint16_t>(kDeviceEpochYear + device->Year);
     calendar->Month = device->Month;
     calendar->Day = device->Day;
@@ -54,8 +51,7 @@ void xSensorTimeSysTime(const SensorTime *device, SysTime *calendar)
     calendar->DayOfWeek = device->DayOfWeek == kDeviceSunday ? kCalendarSunday : device->DayOfWeek;
 }
 
-void xSysTimeSensorTime(const SysTime *calendar, SensorTime *device)
-{
+void xSysTimeSensorTime(const SysTime *calendar, SensorTime *device) {
     // The device keeps only the low byte of year - 2000.
     device->Year = static_cast<uint8_t>(calendar->Year - kDeviceEpochYear);
     device->Month = static_cast<uint8_t>(calendar->Month);
@@ -64,23 +60,19 @@ void xSysTimeSensorTime(const SysTime *calendar, SensorTime *device)
     device->Minute = static_cast<uint8_t>(calendar->Minute);
     device->Second = static_cast<uint8_t>(calendar->Second);
     device->Fraction = static_cast<uint8_t>(calendar->Milliseconds * kFractionsPerMillisecond);
-    device->DayOfWeek = calendar->DayOfWeek == kCalendarSunday
-                            ? kDeviceSunday
-                            : static_cast<uint8_t>(calendar->DayOfWeek);
+    device->DayOfWeek =
+        calendar->DayOfWeek == kCalendarSunday ? kDeviceSunday : static_cast<uint8_t>(calendar->DayOfWeek);
 }
 
-void xTime1970SysTime(SysTime *calendar, int64_t seconds, uint32_t mode)
-{
+void xTime1970SysTime(SysTime *calendar, int64_t seconds, uint32_t mode) {
     const std::time_t when = seconds < 0 ? 0 : static_cast<std::time_t>(seconds);
     std::tm fields{};
-    const bool converted = mode == kModeUtc ? gmtime_r(&when, &fields) != nullptr
-                                            : localtime_r(&when, &fields) != nullptr;
-    if (!converted || !calendarFromTm(fields, calendar))
-        *calendar = SysTime{};
+    const bool converted =
+        mode == kModeUtc ? gmtime_r(&when, &fields) != nullptr : localtime_r(&when, &fields) != nullptr;
+    if (!converted || !calendarFromTm(fields, calendar)) *calendar = SysTime{};
 }
 
-int64_t xSensorTimeTime1970(const SensorTime *device)
-{
+int64_t xSensorTimeTime1970(const SensorTime *device) {
     std::tm fields{};
     fields.tm_year = kDeviceEpochYear + device->Year - 1900;
     fields.tm_mon = device->Month - 1;
@@ -92,4 +84,4 @@ int64_t xSensorTimeTime1970(const SensorTime *device)
     return seconds == static_cast<std::time_t>(-1) ? 0 : static_cast<int64_t>(seconds);
 }
 
-} // extern "C"
+}  // extern "C"

@@ -7,8 +7,7 @@
 
 extern "C" {
 
-void xSysSeasonSensorSeason(const TimeZoneRules *zone, SensorSeason *season)
-{
+void xSysSeasonSensorSeason(const TimeZoneRules *zone, SensorSeason *season) {
     season->SummerMonth = static_cast<uint8_t>(zone->DaylightDate.Month);
     season->SummerWeek = static_cast<uint8_t>(zone->DaylightDate.Day);
     season->SummerHour = static_cast<uint8_t>(zone->DaylightDate.Hour);
@@ -17,8 +16,7 @@ void xSysSeasonSensorSeason(const TimeZoneRules *zone, SensorSeason *season)
     season->WinterHour = static_cast<uint8_t>(zone->StandardDate.Hour);
 }
 
-void xSensorSeasonSysSeason(const SensorSeason *season, TimeZoneRules *zone)
-{
+void xSensorSeasonSysSeason(const SensorSeason *season, TimeZoneRules *zone) {
     zone->DaylightDate.Month = season->SummerMonth;
     zone->DaylightDate.Day = season->SummerWeek;
     zone->DaylightDate.Hour = season->SummerHour;
@@ -27,4 +25,4 @@ void xSensorSeasonSysSeason(const SensorSeason *season, TimeZoneRules *zone)
     zone->StandardDate.Hour = season->WinterHour;
 }
 
-} // extern "C"
+}  // extern "C"

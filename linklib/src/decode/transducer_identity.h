@@ -17,6 +17,6 @@ constexpr uint16_t kTransducerTypeCode = 0x5309;
 // to do with a foreign device (type->Model tells it).
 void decodeTransducerIdentity(const uint8_t *reply, SensorType *type);
 
-} // namespace io5309
+}  // namespace io5309
 
 #endif

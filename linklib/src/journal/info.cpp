@@ -18,23 +18,19 @@ uint16_t capacityWord(const uint8_t *raw) { return wire::readU16(raw + kCapacity
 
 uint16_t recordsToRead(const uint8_t *raw) {
     const uint16_t word = capacityWord(raw);
-    return (word & IO5309_JOURNAL_WRAPPED) ? static_cast<uint16_t>(word & kCapacityBits)
-                                           : recordCount(raw);
+    return (word & IO5309_JOURNAL_WRAPPED) ? static_cast<uint16_t>(word & kCapacityBits) : recordCount(raw);
 }
 
 }  // namespace io5309::journal
 
 using namespace io5309::journal;
 
-extern "C" int ipcMGetInfo(PortHandle canal, uint16_t address, uint8_t journal,
-                           uint8_t out[IO5309_JOURNAL_INFO_SIZE]) {
+extern "C" int ipcMGetInfo(PortHandle canal, uint16_t address, uint8_t journal, uint8_t out[IO5309_JOURNAL_INFO_SIZE]) {
     if (!havePointer(out)) return 0;
-    return ask(canal, address, IO5309_CMD_JOURNAL_INFO, Params(journal), out,
-               IO5309_JOURNAL_INFO_SIZE);
+    return ask(canal, address, IO5309_CMD_JOURNAL_INFO, Params(journal), out, IO5309_JOURNAL_INFO_SIZE);
 }
 
-extern "C" int ipcMGetInfo2(PortHandle canal, uint16_t address, uint8_t journal,
-                            JournalInfo *info) {
+extern "C" int ipcMGetInfo2(PortHandle canal, uint16_t address, uint8_t journal, JournalInfo *info) {
     if (!havePointer(info)) return 0;
     uint8_t raw[IO5309_JOURNAL_INFO_SIZE];
     if (!ipcMGetInfo(canal, address, journal, raw)) return 0;
@@ -45,16 +41,14 @@ extern "C" int ipcMGetInfo2(PortHandle canal, uint16_t address, uint8_t journal,
     const SensorTime stamp = {t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7]};
     xSensorTimeSysTime(&stamp, &filled.Time);
     filled.Seconds = static_cast<uint32_t>(xSensorTimeTime1970(&stamp));
-    filled.TotalBytes = static_cast<uint32_t>(raw[kRecordSizeByte]) *
-                        (capacityWord(raw) & kCapacityBits);
+    filled.TotalBytes = static_cast<uint32_t>(raw[kRecordSizeByte]) * (capacityWord(raw) & kCapacityBits);
     filled.ClearLevel = raw[kClearLevelByte];
     filled.Empty = filled.TotalBytes == 0 ? 1 : 0;
     *info = filled;
     return 1;
 }
 
-extern "C" int ipcMGetInfoSize(PortHandle canal, uint16_t address, uint8_t journal,
-                               uint16_t *count, uint32_t *bytes) {
+extern "C" int ipcMGetInfoSize(PortHandle canal, uint16_t address, uint8_t journal, uint16_t *count, uint32_t *bytes) {
     if (!havePointer(count) || !havePointer(bytes)) return 0;
     uint8_t raw[IO5309_JOURNAL_INFO_SIZE];
     if (!ipcMGetInfo(canal, address, journal, raw)) return 0;
@@ -63,8 +57,7 @@ extern "C" int ipcMGetInfoSize(PortHandle canal, uint16_t address, uint8_t journ
     return 1;
 }
 
-extern "C" int ipcMGetClearLevel(PortHandle canal, uint16_t address, uint8_t journal,
-                                 uint32_t *level) {
+extern "C" int ipcMGetClearLevel(PortHandle canal, uint16_t address, uint8_t journal, uint32_t *level) {
     if (!havePointer(level)) return 0;
     uint8_t raw[IO5309_JOURNAL_INFO_SIZE];
     if (!ipcMGetInfo(canal, address, journal, raw)) return 0;

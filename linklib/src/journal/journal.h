@@ -26,13 +26,12 @@ uint16_t capacityWord(const uint8_t *raw);  // capacity and the wrap bit
 uint16_t recordsToRead(const uint8_t *raw);
 
 // Command 31: `count` records from index `first`, `replySize` bytes in all.
-int readRecords(PortHandle canal, uint16_t address, uint8_t journal, uint16_t first,
-                uint16_t count, void *out, uint32_t replySize);
+int readRecords(PortHandle canal, uint16_t address, uint8_t journal, uint16_t first, uint16_t count, void *out,
+                uint32_t replySize);
 
 // Sends the password clear (command 29), waits for the device and counts
 // the records left; 1 when at most `mostLeft` remain.
-int clearLeaving(PortHandle canal, uint16_t address, uint8_t journal, uint32_t password,
-                 uint16_t mostLeft);
+int clearLeaving(PortHandle canal, uint16_t address, uint8_t journal, uint32_t password, uint16_t mostLeft);
 
 // Waits for a clear to settle and checks that at most `mostLeft` records
 // remain (wrap-aware: an ignored clear of a full journal is seen).

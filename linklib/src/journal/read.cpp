@@ -11,8 +11,8 @@ using namespace io5309::transducer;
 
 namespace io5309::journal {
 
-int readRecords(PortHandle canal, uint16_t address, uint8_t journal, uint16_t first,
-                uint16_t count, void *out, uint32_t replySize) {
+int readRecords(PortHandle canal, uint16_t address, uint8_t journal, uint16_t first, uint16_t count, void *out,
+                uint32_t replySize) {
     const Params params = Params(journal).word(1, first).word(3, count);
     return ask(canal, address, IO5309_CMD_READ_JOURNAL, params, out, replySize);
 }
@@ -37,8 +37,8 @@ constexpr uint16_t kMostFlashRecords = 200;
 // aligned.
 void storePointer(uint8_t **where, uint8_t *value) { std::memcpy(where, &value, sizeof value); }
 
-int readWholeJournal(PortHandle canal, uint16_t address, uint8_t journal, uint8_t **records,
-                     JournalInfo &info, bool &haveInfo, JournalProgressCallback progress, void *context) {
+int readWholeJournal(PortHandle canal, uint16_t address, uint8_t journal, uint8_t **records, JournalInfo &info,
+                     bool &haveInfo, JournalProgressCallback progress, void *context) {
     storePointer(records, nullptr);
     if (!ipcMGetInfo2(canal, address, journal, &info)) {
         info.ReadStatus = JOURNAL_READ_NOTHING;
@@ -70,8 +70,8 @@ int readWholeJournal(PortHandle canal, uint16_t address, uint8_t journal, uint8_
     const uint32_t perPiece = size * total <= IO5309_JOURNAL_PIECE ? total : IO5309_JOURNAL_PIECE / size;
     for (uint32_t first = 0; first < total; first += perPiece) {
         const uint32_t count = total - first < perPiece ? total - first : perPiece;
-        if (!readRecords(canal, address, journal, static_cast<uint16_t>(first),
-                         static_cast<uint16_t>(count), buffer + first * size, count * size)) {
+        if (!readRecords(canal, address, journal, static_cast<uint16_t>(first), static_cast<uint16_t>(count),
+                         buffer + first * size, count * size)) {
             std::free(buffer);
             info.ReadStatus = JOURNAL_READ_PIECE_FAILED;
             return 0;
@@ -86,8 +86,8 @@ int readWholeJournal(PortHandle canal, uint16_t address, uint8_t journal, uint8_
 
 }  // namespace
 
-extern "C" int ipcMReadEx(PortHandle canal, uint16_t address, uint8_t journal, uint8_t **records,
-                          JournalInfo *info, JournalProgressCallback progress, void *context) {
+extern "C" int ipcMReadEx(PortHandle canal, uint16_t address, uint8_t journal, uint8_t **records, JournalInfo *info,
+                          JournalProgressCallback progress, void *context) {
     if (!havePointer(records)) return 0;
     JournalInfo read{};
     bool haveInfo = false;
@@ -96,15 +96,14 @@ extern "C" int ipcMReadEx(PortHandle canal, uint16_t address, uint8_t journal, u
     return result;
 }
 
-extern "C" int ipcMRead(PortHandle canal, uint16_t address, uint8_t journal, uint8_t **records,
-                        JournalInfo *info) {
+extern "C" int ipcMRead(PortHandle canal, uint16_t address, uint8_t journal, uint8_t **records, JournalInfo *info) {
     return ipcMReadEx(canal, address, journal, records, info, nullptr, nullptr);
 }
 
 extern "C" void ipcMFreeBuffer(uint8_t *records) { std::free(records); }
 
-extern "C" int ipcMReadWork(PortHandle canal, uint16_t address, uint8_t journal,
-                            JournalRecordCallback callback, JournalInfo *info) {
+extern "C" int ipcMReadWork(PortHandle canal, uint16_t address, uint8_t journal, JournalRecordCallback callback,
+                            JournalInfo *info) {
     JournalInfo read{};
     bool haveInfo = false;
     uint8_t *records = nullptr;
@@ -122,28 +121,24 @@ extern "C" int ipcMReadWork(PortHandle canal, uint16_t address, uint8_t journal,
     return result;
 }
 
-extern "C" int ipcMGetFrames(PortHandle canal, uint16_t address, uint16_t first, uint16_t count,
-                             void *out, uint32_t replySize) {
+extern "C" int ipcMGetFrames(PortHandle canal, uint16_t address, uint16_t first, uint16_t count, void *out,
+                             uint32_t replySize) {
     if (!havePointer(out)) return 0;
     return readRecords(canal, address, JOURNAL_TIME_SLICES, first, count, out, replySize);
 }
 
-extern "C" int ipcMGetCrash(PortHandle canal, uint16_t address, uint16_t first, uint16_t count,
-                            void *out) {
+extern "C" int ipcMGetCrash(PortHandle canal, uint16_t address, uint16_t first, uint16_t count, void *out) {
     if (count == 0 || count > kMostCrashRecords || !out) {
         setLastError(errBadParameter);
         return 0;
     }
-    return readRecords(canal, address, JOURNAL_EMERGENCIES, first, count, out,
-                       IO5309_CRASH_RECORD_SIZE * count);
+    return readRecords(canal, address, JOURNAL_EMERGENCIES, first, count, out, IO5309_CRASH_RECORD_SIZE * count);
 }
 
-extern "C" int ipcMGetAccessFlesh(PortHandle canal, uint16_t address, uint16_t first,
-                                  uint16_t count, void *out) {
+extern "C" int ipcMGetAccessFlesh(PortHandle canal, uint16_t address, uint16_t first, uint16_t count, void *out) {
     if (count == 0 || count > kMostFlashRecords || !out) {
         setLastError(errBadParameter);
         return 0;
     }
-    return readRecords(canal, address, JOURNAL_FLASH_ACCESS, first, count, out,
-                       IO5309_FLASH_RECORD_SIZE * count);
+    return readRecords(canal, address, JOURNAL_FLASH_ACCESS, first, count, out, IO5309_FLASH_RECORD_SIZE * count);
 }

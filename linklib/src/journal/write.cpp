@@ -20,9 +20,8 @@ constexpr uint32_t kBetweenClearsMs = 100;
 // (the time slice in progress).
 constexpr uint16_t kRecordsAClearMayLeave = 1;
 
-constexpr uint8_t kClearAllOrder[] = {JOURNAL_TIME_SLICES,    JOURNAL_EMERGENCIES,
-                                      JOURNAL_DAILY_ENERGY,   JOURNAL_MONTHLY_ENERGY,
-                                      JOURNAL_YEARLY_ENERGY,  JOURNAL_YEARLY_SUM,
+constexpr uint8_t kClearAllOrder[] = {JOURNAL_TIME_SLICES,    JOURNAL_EMERGENCIES,   JOURNAL_DAILY_ENERGY,
+                                      JOURNAL_MONTHLY_ENERGY, JOURNAL_YEARLY_ENERGY, JOURNAL_YEARLY_SUM,
                                       JOURNAL_POWER_LIMIT};
 
 }  // namespace
@@ -36,8 +35,7 @@ int checkCleared(PortHandle canal, uint16_t address, uint8_t journal, uint16_t m
     return recordsToRead(raw) <= mostLeft ? 1 : 0;
 }
 
-int clearLeaving(PortHandle canal, uint16_t address, uint8_t journal, uint32_t password,
-                 uint16_t mostLeft) {
+int clearLeaving(PortHandle canal, uint16_t address, uint8_t journal, uint32_t password, uint16_t mostLeft) {
     if (!_ipcMClear(canal, address, journal, password)) return 0;
     return checkCleared(canal, address, journal, mostLeft);
 }
@@ -49,8 +47,8 @@ using namespace io5309::journal;
 namespace {
 
 // Appends count records; recordSize 0 takes the size the device keeps.
-int appendRecords(PortHandle canal, uint16_t address, uint8_t journal, const uint8_t *records,
-                  uint32_t recordSize, uint32_t count) {
+int appendRecords(PortHandle canal, uint16_t address, uint8_t journal, const uint8_t *records, uint32_t recordSize,
+                  uint32_t count) {
     if (count > 0 && !havePointer(records)) return 0;
     uint8_t raw[IO5309_JOURNAL_INFO_SIZE];
     if (!ipcMGetInfo(canal, address, journal, raw)) return 0;
@@ -73,13 +71,12 @@ int appendRecords(PortHandle canal, uint16_t address, uint8_t journal, const uin
 
 }  // namespace
 
-extern "C" int ipcMWrite(PortHandle canal, uint16_t address, uint8_t journal,
-                         const uint8_t *records, uint32_t count) {
+extern "C" int ipcMWrite(PortHandle canal, uint16_t address, uint8_t journal, const uint8_t *records, uint32_t count) {
     return appendRecords(canal, address, journal, records, 0, count);
 }
 
-extern "C" int ipcMWriteSized(PortHandle canal, uint16_t address, uint8_t journal,
-                              const uint8_t *records, uint32_t recordSize, uint32_t count) {
+extern "C" int ipcMWriteSized(PortHandle canal, uint16_t address, uint8_t journal, const uint8_t *records,
+                              uint32_t recordSize, uint32_t count) {
     if (recordSize == 0) {
         setLastError(errBadParameter);
         return 0;
@@ -87,8 +84,7 @@ extern "C" int ipcMWriteSized(PortHandle canal, uint16_t address, uint8_t journa
     return appendRecords(canal, address, journal, records, recordSize, count);
 }
 
-extern "C" int _ipcMClear(PortHandle canal, uint16_t address, uint8_t journal,
-                          uint32_t password) {
+extern "C" int _ipcMClear(PortHandle canal, uint16_t address, uint8_t journal, uint32_t password) {
     return sendWrite(canal, address, IO5309_CMD_CLEAR_JOURNAL, Params(journal).dword(1, password));
 }
 
@@ -96,8 +92,7 @@ extern "C" int ipcMClear(PortHandle canal, uint16_t address, uint8_t journal, ui
     return clearLeaving(canal, address, journal, password, kRecordsAClearMayLeave);
 }
 
-extern "C" int ipcMClearAll(PortHandle canal, uint16_t address, uint32_t password,
-                            uint32_t *failedJournal) {
+extern "C" int ipcMClearAll(PortHandle canal, uint16_t address, uint32_t password, uint32_t *failedJournal) {
     if (!havePointer(failedJournal)) return 0;
     *failedJournal = 0;
     bool first = true;

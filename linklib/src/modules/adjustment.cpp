@@ -19,9 +19,7 @@ int adjust(PortHandle canal, uint16_t address, const Params &params) {
 }
 }  // namespace
 
-extern "C" int vx7351Start(PortHandle canal) {
-    return run(canal, IO5309_7351_ADDRESS, IO5309_7351_START, Params());
-}
+extern "C" int vx7351Start(PortHandle canal) { return run(canal, IO5309_7351_ADDRESS, IO5309_7351_START, Params()); }
 
 extern "C" int vx7351GetData(PortHandle canal, uint8_t *out) {
     return run(canal, IO5309_7351_ADDRESS, IO5309_7351_GET_DATA, Params(), out, kMeasurementSize);

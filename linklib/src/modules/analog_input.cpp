@@ -35,8 +35,7 @@ extern "C" int vx7310CalibratorStop(PortHandle canal, uint16_t address) {
     return write(canal, address, IO5309_7310_CALIBRATE_STOP, Params());
 }
 
-extern "C" int vx7310WriteTableBlock(PortHandle canal, uint16_t address, uint8_t block,
-                                     const uint8_t *data) {
+extern "C" int vx7310WriteTableBlock(PortHandle canal, uint16_t address, uint8_t block, const uint8_t *data) {
     if (!data) return 0;
     return write(canal, address, IO5309_7310_WRITE_TABLE, Params(block).copy(1, data, kBlockSize));
 }

@@ -13,11 +13,16 @@ static_assert(sizeof(long double) > sizeof(double), "the conversions need extend
 // Width of each range in its unit: 0-10 V, 4-20 mA, 0-20 mA, 0-24 mA.
 long double spanOf(uint32_t range) {
     switch (range & 0xFF) {
-    case DAC_0_10V: return 10;
-    case DAC_4_20MA: return 16;
-    case DAC_0_20MA: return 20;
-    case DAC_0_24MA: return 24;
-    default: return 5;
+        case DAC_0_10V:
+            return 10;
+        case DAC_4_20MA:
+            return 16;
+        case DAC_0_20MA:
+            return 20;
+        case DAC_0_24MA:
+            return 24;
+        default:
+            return 5;
     }
 }
 

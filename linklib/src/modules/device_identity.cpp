@@ -51,9 +51,8 @@ struct StatusReader {
 };
 
 constexpr StatusReader kStatusReaders[] = {
-    {0x7301, IO5309_7301_GET_OUTPUTS, 9}, {0x7302, IO5309_7302_GET_INPUTS, 9},
-    {0x7307, IO5309_7307_GET_DATA, 9},    {0x7310, IO5309_7310_GET_DATA, 1},
-    {0x7320, IO5309_7320_GET_DATA, 9},
+    {0x7301, IO5309_7301_GET_OUTPUTS, 9}, {0x7302, IO5309_7302_GET_INPUTS, 9}, {0x7307, IO5309_7307_GET_DATA, 9},
+    {0x7310, IO5309_7310_GET_DATA, 1},    {0x7320, IO5309_7320_GET_DATA, 9},
 };
 
 }  // namespace
@@ -81,17 +80,17 @@ extern "C" uint32_t kvGetType(PortHandle canal, uint16_t address, SensorType *ty
     DeviceInfo info{};
     const uint32_t kind = kvGetInfo(canal, address, &info);
     switch (kind) {
-    case IO5309_KIND_TRANSDUCER:
-        decodeTransducerIdentity(reinterpret_cast<const uint8_t *>(&info), type);
-        break;
-    case IO5309_KIND_MODULE:
-        decodeModuleIdentity(info, type);
-        break;
-    case IO5309_KIND_FOREIGN:
-        type->Model = typeCodeOf(info);
-        break;
-    default:
-        break;
+        case IO5309_KIND_TRANSDUCER:
+            decodeTransducerIdentity(reinterpret_cast<const uint8_t *>(&info), type);
+            break;
+        case IO5309_KIND_MODULE:
+            decodeModuleIdentity(info, type);
+            break;
+        case IO5309_KIND_FOREIGN:
+            type->Model = typeCodeOf(info);
+            break;
+        default:
+            break;
     }
     return kind;
 }
@@ -115,14 +114,12 @@ extern "C" int kvChangeAddress(PortHandle canal, uint16_t address, uint16_t newA
     return kvGetAddress(canal, newAddress, &confirmed);
 }
 
-extern "C" int kvSetPassword(PortHandle canal, uint16_t address, uint8_t selector,
-                             uint32_t oldValue, uint32_t newValue) {
-    return write(canal, address, IO5309_CMD_SET_PASSWORD,
-                 Params(selector).dword(1, oldValue).dword(5, newValue));
+extern "C" int kvSetPassword(PortHandle canal, uint16_t address, uint8_t selector, uint32_t oldValue,
+                             uint32_t newValue) {
+    return write(canal, address, IO5309_CMD_SET_PASSWORD, Params(selector).dword(1, oldValue).dword(5, newValue));
 }
 
-extern "C" int usoResetStatus(PortHandle canal, uint16_t address, uint32_t moduleType,
-                              uint8_t *status) {
+extern "C" int usoResetStatus(PortHandle canal, uint16_t address, uint32_t moduleType, uint8_t *status) {
     for (const StatusReader &reader : kStatusReaders) {
         if (reader.type != moduleType) continue;
         // Every data reply is at least the 10 bytes a reply header carries,

@@ -60,10 +60,8 @@ extern "C" int vx7302GetTimeNoise(PortHandle canal, uint16_t address, uint8_t se
     return run(canal, address, IO5309_7302_GET_BOUNCE_TIMES, Params(selector), out, kBounceTimesSize);
 }
 
-extern "C" int vxNew7302GetTimeNoise(PortHandle canal, uint16_t address, uint8_t selector,
-                                     uint8_t *out) {
-    return run(canal, address, IO5309_7302_GET_BOUNCE_TIMES, Params(selector), out,
-               kBounceTimesWithStabilitySize);
+extern "C" int vxNew7302GetTimeNoise(PortHandle canal, uint16_t address, uint8_t selector, uint8_t *out) {
+    return run(canal, address, IO5309_7302_GET_BOUNCE_TIMES, Params(selector), out, kBounceTimesWithStabilitySize);
 }
 
 extern "C" int vx7302FixData(PortHandle canal, uint16_t address, const uint8_t *parameters) {

@@ -25,8 +25,7 @@ extern "C" int vxSet7311Text(PortHandle canal, uint16_t address, uint8_t line, c
     // At most eight characters fit the block after the line byte; the rest
     // stays zero. The caller's text is never written to.
     Params params(line);
-    for (size_t i = 0; i < kLineLength && text[i] != '\0'; ++i)
-        params.byte(1 + i, static_cast<uint8_t>(text[i]));
+    for (size_t i = 0; i < kLineLength && text[i] != '\0'; ++i) params.byte(1 + i, static_cast<uint8_t>(text[i]));
     return run(canal, address, IO5309_7311_SET_TEXT, params);
 }
 

@@ -15,8 +15,8 @@ using io5309::Params;
 enum class Access { None, Open };
 
 // One exchange; 1 on success, 0 on failure.
-inline int run(PortHandle canal, uint16_t address, uint8_t command, const Params &params,
-               void *reply = nullptr, uint32_t replyLength = 0, Access access = Access::None) {
+inline int run(PortHandle canal, uint16_t address, uint8_t command, const Params &params, void *reply = nullptr,
+               uint32_t replyLength = 0, Access access = Access::None) {
     const uint8_t flags = access == Access::Open ? IO5309_PRE_ACCESS : 0;
     return ipcCmdRun(canal, address, command, params.data(), reply, replyLength, flags, 0) ? 1 : 0;
 }

@@ -23,17 +23,14 @@ extern "C" int vx7318GetSensorCount(PortHandle canal, uint16_t address, uint8_t 
 }
 
 extern "C" int vx7318GetTemperature(PortHandle canal, uint16_t address, uint8_t *out, uint32_t count) {
-    return run(canal, address, IO5309_7318_GET_TEMPERATURES, Params(kAddressedFormat), out,
-               kSensorRecordSize * count);
+    return run(canal, address, IO5309_7318_GET_TEMPERATURES, Params(kAddressedFormat), out, kSensorRecordSize * count);
 }
 
 extern "C" int vx7318GetTemperature2(PortHandle canal, uint16_t address, uint8_t *out, uint32_t count) {
-    return run(canal, address, IO5309_7318_GET_TEMPERATURES, Params(kCompactFormat), out,
-               2 * count + 1);
+    return run(canal, address, IO5309_7318_GET_TEMPERATURES, Params(kCompactFormat), out, 2 * count + 1);
 }
 
-extern "C" int vx7318TCalibrator(PortHandle canal, uint16_t address, uint16_t reference,
-                                 uint8_t makerFlag) {
+extern "C" int vx7318TCalibrator(PortHandle canal, uint16_t address, uint16_t reference, uint8_t makerFlag) {
     return write(canal, address, IO5309_7318_CALIBRATE, Params().word(0, reference).byte(2, makerFlag));
 }
 

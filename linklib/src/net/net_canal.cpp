@@ -170,8 +170,8 @@ int NetworkCanal::connect() {
     return 0;
 }
 
-net::AnswerOutcome NetworkCanal::run(const net::NetHeader &header, const uint8_t *parameters,
-                                     uint32_t parameterLength, uint8_t *reply, net::Deadline deadline) {
+net::AnswerOutcome NetworkCanal::run(const net::NetHeader &header, const uint8_t *parameters, uint32_t parameterLength,
+                                     uint8_t *reply, net::Deadline deadline) {
     uint8_t request[net::kHeaderSize + net::kRegistrationLength];
     net::encodeHeader(header, request);
     std::memcpy(request + net::kHeaderSize, parameters, parameterLength);

@@ -59,8 +59,7 @@ NetHeader decodeHeader(const uint8_t in[kHeaderSize]) {
     return h;
 }
 
-NetHeader commandHeader(uint16_t address, uint8_t command, uint32_t replyLength, uint8_t flags,
-                        uint32_t value) {
+NetHeader commandHeader(uint16_t address, uint8_t command, uint32_t replyLength, uint8_t flags, uint32_t value) {
     NetHeader h;
     h.magic = kMagicCommand;
     h.command = command;
@@ -106,8 +105,8 @@ std::string localHostName() {
 }
 
 AnswerCheck checkAnswer(const NetHeader &request, const NetHeader &answer) {
-    if (answer.magic != request.magic || answer.command != request.command ||
-        answer.address != request.address || answer.replyLength != request.replyLength)
+    if (answer.magic != request.magic || answer.command != request.command || answer.address != request.address ||
+        answer.replyLength != request.replyLength)
         return AnswerCheck::Mismatch;
     if (answer.result == 1) return AnswerCheck::Success;
     if (answer.result == 0) return AnswerCheck::Failed;
@@ -118,9 +117,12 @@ AnswerOutcome readAnswer(ByteReader &source, const NetHeader &request, uint8_t *
     uint8_t bytes[kHeaderSize];
     if (!source.readExact(bytes, sizeof bytes)) return AnswerOutcome::Broken;
     switch (checkAnswer(request, decodeHeader(bytes))) {
-    case AnswerCheck::Mismatch: return AnswerOutcome::Broken;
-    case AnswerCheck::Failed: return AnswerOutcome::Failed;
-    case AnswerCheck::Success: break;
+        case AnswerCheck::Mismatch:
+            return AnswerOutcome::Broken;
+        case AnswerCheck::Failed:
+            return AnswerOutcome::Failed;
+        case AnswerCheck::Success:
+            break;
     }
     if (request.replyLength == 0) return AnswerOutcome::Success;
     return source.readExact(reply, request.replyLength) ? AnswerOutcome::Success : AnswerOutcome::Broken;

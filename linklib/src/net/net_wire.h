@@ -15,7 +15,7 @@ namespace io5309::net {
 constexpr size_t kHeaderSize = 36;
 constexpr uint16_t kMagicCommand = 0xB42A;
 constexpr uint16_t kMagicRegistration = 0xB42B;
-constexpr uint32_t kParameterLength = 9;     // a command request's parameter block
+constexpr uint32_t kParameterLength = 9;       // a command request's parameter block
 constexpr uint32_t kMaxParameterLength = 255;  // more closes the connection
 constexpr uint32_t kMaxReplyLength = 251;      // the most a device reply carries
 constexpr uint32_t kRegistrationLength = 85;
@@ -46,8 +46,7 @@ NetHeader decodeHeader(const uint8_t in[kHeaderSize]);
 
 // The header of a command request (magic, command, the address byte,
 // parameter length 9, the reply length, the pre-command value and flags).
-NetHeader commandHeader(uint16_t address, uint8_t command, uint32_t replyLength, uint8_t flags,
-                        uint32_t value);
+NetHeader commandHeader(uint16_t address, uint8_t command, uint32_t replyLength, uint8_t flags, uint32_t value);
 
 // The registration of the alternative login: its header and its 85-byte
 // block. Names are cut to 15 bytes and zero-padded.
@@ -77,9 +76,9 @@ public:
 };
 
 enum class AnswerOutcome {
-    Success,   // result 1 and the reply data read
-    Failed,    // result 0
-    Broken,    // short read or a header that does not answer the request
+    Success,  // result 1 and the reply data read
+    Failed,   // result 0
+    Broken,   // short read or a header that does not answer the request
 };
 // Reads the answer to `request`: its header, then, on success, exactly the
 // request's reply length into reply (which holds that many bytes). Nothing

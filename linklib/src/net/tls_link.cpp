@@ -46,8 +46,8 @@ void PskKey::wipe() {
 bool PskKey::validIdentity(std::string_view identity) {
     if (identity.empty() || identity.size() > 64) return false;
     for (char c : identity) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                        c == '.' || c == '_' || c == '@' || c == '-';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+                        c == '_' || c == '@' || c == '-';
         if (!ok) return false;
     }
     return true;
@@ -108,8 +108,7 @@ int findSession(SSL *ssl, const unsigned char *id, size_t idLength, SSL_SESSION 
     if (!data || !data->lookup) return 0;
     data->offeredIdentity.assign(reinterpret_cast<const char *>(id), std::min<size_t>(idLength, 128));
     PskKey key;
-    if (!PskKey::validIdentity(data->offeredIdentity) || !(*data->lookup)(data->offeredIdentity, &key) ||
-        key.empty())
+    if (!PskKey::validIdentity(data->offeredIdentity) || !(*data->lookup)(data->offeredIdentity, &key) || key.empty())
         return 0;  // an unknown identity ends the handshake at once
     data->identityKnown = true;
     *session = pskSession(ssl, key);

@@ -36,8 +36,7 @@ bool zonesMakeDays(const TariffTable &zones) {
         previous = end == minuteOfDay(kLastHour, kLastMinute) ? 0 : end;
         if (tariff < 1 || tariff > IO5309_TARIFF_COUNT_MAX) return false;
     }
-    return zone[offsetof(TariffZone, EndHour)] == kLastHour &&
-           zone[offsetof(TariffZone, EndMinute)] == kLastMinute;
+    return zone[offsetof(TariffZone, EndHour)] == kLastHour && zone[offsetof(TariffZone, EndMinute)] == kLastMinute;
 }
 
 bool schemesPointAtZones(const TariffTable &schemes, uint16_t zoneCount) {
@@ -64,8 +63,7 @@ bool seasonsMakeYear(const TariffTable &seasons, uint16_t schemeCount) {
         previous = date;
         if (season[offsetof(TariffSeason, Scheme)] >= schemeCount) return false;
     }
-    return season[offsetof(TariffSeason, Day)] == kLastDay &&
-           season[offsetof(TariffSeason, Month)] == kLastMonth;
+    return season[offsetof(TariffSeason, Day)] == kLastDay && season[offsetof(TariffSeason, Month)] == kLastMonth;
 }
 
 }  // namespace

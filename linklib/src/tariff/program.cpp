@@ -13,12 +13,12 @@ using namespace io5309::transducer;
 namespace {
 
 // The journal of each table, in table order: the order of reads and writes.
-constexpr uint8_t kTableJournals[IO5309_TARIFF_TABLES] = {
-    JOURNAL_DAY_EXCEPTIONS, JOURNAL_SEASONS, JOURNAL_SCHEMES, JOURNAL_ZONES};
+constexpr uint8_t kTableJournals[IO5309_TARIFF_TABLES] = {JOURNAL_DAY_EXCEPTIONS, JOURNAL_SEASONS, JOURNAL_SCHEMES,
+                                                          JOURNAL_ZONES};
 
 // What the device accumulates by tariff: cleared after a new program.
-constexpr uint8_t kAccumulationJournals[] = {JOURNAL_DAILY_ENERGY, JOURNAL_MONTHLY_ENERGY,
-                                             JOURNAL_YEARLY_ENERGY, JOURNAL_YEARLY_SUM};
+constexpr uint8_t kAccumulationJournals[] = {JOURNAL_DAILY_ENERGY, JOURNAL_MONTHLY_ENERGY, JOURNAL_YEARLY_ENERGY,
+                                             JOURNAL_YEARLY_SUM};
 
 constexpr uint32_t kBeforeTableReadMs = 300;
 
@@ -42,8 +42,8 @@ int clearAccumulations(PortHandle canal, uint16_t address, uint32_t password) {
     return 1;
 }
 
-int rewriteTable(PortHandle canal, uint16_t address, uint8_t journal, const uint8_t *records,
-                 uint32_t recordSize, uint32_t count, uint32_t password) {
+int rewriteTable(PortHandle canal, uint16_t address, uint8_t journal, const uint8_t *records, uint32_t recordSize,
+                 uint32_t count, uint32_t password) {
     return journal::clearLeaving(canal, address, journal, password, kNothingLeft) &&
            ipcMWriteSized(canal, address, journal, records, recordSize, count);
 }
@@ -59,8 +59,7 @@ uint8_t largestTariff(const TariffTable &zones) {
 
 }  // namespace
 
-extern "C" int ipcReadTariff(PortHandle canal, uint16_t address, TariffProgram *program,
-                             uint32_t *failedJournal) {
+extern "C" int ipcReadTariff(PortHandle canal, uint16_t address, TariffProgram *program, uint32_t *failedJournal) {
     if (!havePointer(program) || !havePointer(failedJournal)) return 0;
     *program = TariffProgram{};
     *failedJournal = 0;
@@ -99,20 +98,18 @@ extern "C" int ipcWriteTariff(PortHandle canal, uint16_t address, const TariffPr
         setLastError(errBadParameter);
         return 0;
     }
-    if (!writeTariffCount(canal, address, largestTariff(program->Tables[TARIFF_TABLE_ZONES])))
-        return 0;
+    if (!writeTariffCount(canal, address, largestTariff(program->Tables[TARIFF_TABLE_ZONES]))) return 0;
     if (!ipcSetPowerPeriod(canal, address, program->PowerPeriod)) return 0;
     for (size_t i = 0; i < IO5309_TARIFF_TABLES; ++i) {
         const TariffTable &table = program->Tables[i];
-        if (!rewriteTable(canal, address, kTableJournals[i], table.Records, table.RecordSize,
-                          table.WriteCount, clearPassword))
+        if (!rewriteTable(canal, address, kTableJournals[i], table.Records, table.RecordSize, table.WriteCount,
+                          clearPassword))
             return 0;
     }
     return clearAccumulations(canal, address, clearPassword);
 }
 
-extern "C" int ipcSetOneTariff(PortHandle canal, uint16_t address, uint32_t *failedJournal,
-                               uint32_t clearPassword) {
+extern "C" int ipcSetOneTariff(PortHandle canal, uint16_t address, uint32_t *failedJournal, uint32_t clearPassword) {
     if (!havePointer(failedJournal)) return 0;
     struct OneRecord {
         uint8_t journal;

@@ -1,9 +1,9 @@
 // Single tariff tables and values: the table clear, exceptional days, the
 // per-tariff values and the number of tariffs.
+#include "decode/wire_bytes.h"
 #include "journal/journal.h"
 #include "sleep.h"
 #include "transducer/command.h"
-#include "decode/wire_bytes.h"
 
 using namespace io5309;
 using namespace io5309::transducer;
@@ -44,15 +44,13 @@ extern "C" int ipcMTSetDayException(PortHandle canal, uint16_t address, uint32_t
     return 1;
 }
 
-extern "C" int ipcMTGetDayException(PortHandle canal, uint16_t address, uint16_t first,
-                                    uint16_t count, void *out, uint32_t replyLength) {
+extern "C" int ipcMTGetDayException(PortHandle canal, uint16_t address, uint16_t first, uint16_t count, void *out,
+                                    uint32_t replyLength) {
     if (!havePointer(out)) return 0;
-    return journal::readRecords(canal, address, JOURNAL_DAY_EXCEPTIONS, first, count, out,
-                                replyLength);
+    return journal::readRecords(canal, address, JOURNAL_DAY_EXCEPTIONS, first, count, out, replyLength);
 }
 
-extern "C" int ipcSetTaxZone(PortHandle canal, uint16_t address,
-                             const uint16_t values[IO5309_TARIFF_COUNT_MAX]) {
+extern "C" int ipcSetTaxZone(PortHandle canal, uint16_t address, const uint16_t values[IO5309_TARIFF_COUNT_MAX]) {
     if (!havePointer(values)) return 0;
     for (uint8_t tariff = 1; tariff <= IO5309_TARIFF_COUNT_MAX; ++tariff) {
         const Params params = Params(tariff).word(1, values[tariff - 1]);
@@ -61,8 +59,7 @@ extern "C" int ipcSetTaxZone(PortHandle canal, uint16_t address,
     return 1;
 }
 
-extern "C" int ipcGetTaxZone(PortHandle canal, uint16_t address,
-                             uint16_t values[IO5309_TARIFF_COUNT_MAX]) {
+extern "C" int ipcGetTaxZone(PortHandle canal, uint16_t address, uint16_t values[IO5309_TARIFF_COUNT_MAX]) {
     if (!havePointer(values)) return 0;
     uint8_t reply[IO5309_TARIFF_COUNT_MAX * 2];
     if (!ask(canal, address, IO5309_CMD_GET_TARIFF_ZONES, Params(), reply, sizeof reply)) return 0;

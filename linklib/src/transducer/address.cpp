@@ -31,8 +31,7 @@ extern "C" int ipcGetAddress(PortHandle canal, uint16_t address, uint16_t *devic
 extern "C" int ipcSetAddress(PortHandle canal, uint16_t address, uint16_t newAddress) {
     if (!acceptableNewAddress(newAddress)) return 0;
     // The addressed device names itself too, so a broadcast moves only it.
-    return sendWrite(canal, address, IO5309_CMD_SET_ADDRESS,
-                     Params().ownAddress(0, address).word(2, newAddress));
+    return sendWrite(canal, address, IO5309_CMD_SET_ADDRESS, Params().ownAddress(0, address).word(2, newAddress));
 }
 
 extern "C" int ipcChangeAddress(PortHandle canal, uint16_t oldAddress, uint16_t newAddress) {

@@ -24,8 +24,7 @@ int readClock(PortHandle canal, uint16_t address, uint8_t which, SysTime *calend
     if (!havePointer(calendar)) return 0;
     uint8_t reply[kClockReplySize] = {};
     if (!ask(canal, address, IO5309_CMD_GET_TIME, Params(which), reply, sizeof reply)) return 0;
-    const SensorTime device = {reply[0], reply[1], reply[2], reply[3],
-                               reply[4], reply[5], reply[6], reply[7]};
+    const SensorTime device = {reply[0], reply[1], reply[2], reply[3], reply[4], reply[5], reply[6], reply[7]};
     xSensorTimeSysTime(&device, calendar);
     return 1;
 }

@@ -14,8 +14,8 @@ namespace io5309::transducer {
 using io5309::Params;
 
 // A command with no reply, optionally behind preparatory commands.
-inline int send(PortHandle canal, uint16_t address, uint8_t command, const Params &params,
-                uint8_t flags = 0, uint32_t value = 0) {
+inline int send(PortHandle canal, uint16_t address, uint8_t command, const Params &params, uint8_t flags = 0,
+                uint32_t value = 0) {
     return ipcCmdRun(canal, address, command, params.data(), nullptr, 0, flags, value);
 }
 
@@ -25,8 +25,8 @@ inline int sendWrite(PortHandle canal, uint16_t address, uint8_t command, const 
 }
 
 // A command whose reply of `length` bytes lands in `reply`.
-inline int ask(PortHandle canal, uint16_t address, uint8_t command, const Params &params,
-               void *reply, uint32_t length) {
+inline int ask(PortHandle canal, uint16_t address, uint8_t command, const Params &params, void *reply,
+               uint32_t length) {
     return ipcCmdRun(canal, address, command, params.data(), reply, length, 0, 0);
 }
 

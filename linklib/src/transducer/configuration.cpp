@@ -12,8 +12,7 @@ constexpr size_t kPowerPeriodByte = 4;
 
 }  // namespace
 
-extern "C" int ipcSetConfig(PortHandle canal, uint16_t address, uint32_t selector,
-                            uint8_t block[IO5309_CONFIG_SIZE]) {
+extern "C" int ipcSetConfig(PortHandle canal, uint16_t address, uint32_t selector, uint8_t block[IO5309_CONFIG_SIZE]) {
     if (!havePointer(block)) return 0;
     block[0] = static_cast<uint8_t>(selector);
     Params params;
@@ -27,8 +26,7 @@ extern "C" int ipcGetConfig(PortHandle canal, uint16_t address, uint8_t block[IO
 }
 
 extern "C" int ipcSetPowerPeriod(PortHandle canal, uint16_t address, uint32_t minutes) {
-    const Params params =
-        Params(kPowerPeriodSelector).byte(kPowerPeriodByte, static_cast<uint8_t>(minutes));
+    const Params params = Params(kPowerPeriodSelector).byte(kPowerPeriodByte, static_cast<uint8_t>(minutes));
     return sendWrite(canal, address, IO5309_CMD_SET_CONFIG, params);
 }
 

@@ -59,10 +59,15 @@ extern "C" uint16_t ipcGetKpp1(const SensorType *type) {
     if (type->ModelNumber == model::kModel18) return 100;
     if (type->ModelNumber != model::kModel17) return 1;
     switch (type->Version) {
-    case 1: return 16;
-    case 2: return 8;
-    case 3: return 4;
-    case 4: return 2;
-    default: return 1;
+        case 1:
+            return 16;
+        case 2:
+            return 8;
+        case 3:
+            return 4;
+        case 4:
+            return 2;
+        default:
+            return 1;
     }
 }

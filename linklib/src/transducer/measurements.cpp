@@ -26,8 +26,7 @@ constexpr uint32_t kClearReplySize = 8;
 // The largest reply any mask brings (all fifteen groups: 142 bytes).
 constexpr uint32_t kLargestReply = 256;
 
-int readMask(PortHandle canal, uint16_t address, uint16_t mask, void *reply, uint32_t length,
-             uint8_t clears = 0) {
+int readMask(PortHandle canal, uint16_t address, uint16_t mask, void *reply, uint32_t length, uint8_t clears = 0) {
     const Params request = Params().word(0, mask).byte(8, clears);
     return ask(canal, address, IO5309_CMD_GET_DATA, request, reply, length);
 }
@@ -38,8 +37,7 @@ int readStateBlock(PortHandle canal, uint16_t address, uint8_t block[kStateBlock
 
 }  // namespace
 
-extern "C" int ipcGetData(PortHandle canal, uint16_t address, uint16_t mask, void *buffer,
-                          uint32_t bufferSize) {
+extern "C" int ipcGetData(PortHandle canal, uint16_t address, uint16_t mask, void *buffer, uint32_t bufferSize) {
     const uint32_t size = datGetDataSize(mask);
     if (bufferSize < size) {
         setLastError(errBufferTooSmall);
@@ -49,8 +47,7 @@ extern "C" int ipcGetData(PortHandle canal, uint16_t address, uint16_t mask, voi
     return readMask(canal, address, mask, buffer, size);
 }
 
-extern "C" int ipcGetRealData(PortHandle canal, uint16_t address, uint16_t mask, void *decoded,
-                              uint32_t decodedSize) {
+extern "C" int ipcGetRealData(PortHandle canal, uint16_t address, uint16_t mask, void *decoded, uint32_t decodedSize) {
     SensorType type;
     if (!ipcGetType(canal, address, &type)) return 0;
     if (decodedSize < datGetRealDataSize(mask)) {
@@ -69,14 +66,13 @@ extern "C" int ipcGetEnergy(PortHandle canal, uint16_t address, uint8_t out[IO53
     return readMask(canal, address, DATA_MASK_ENERGY, out, IO5309_ENERGY_SIZE);
 }
 
-extern "C" int ipcGetFixData(PortHandle canal, uint16_t address,
-                             uint8_t out[IO5309_FIXED_DATA_SIZE]) {
+extern "C" int ipcGetFixData(PortHandle canal, uint16_t address, uint8_t out[IO5309_FIXED_DATA_SIZE]) {
     if (!havePointer(out)) return 0;
     return readMask(canal, address, DATA_MASK_FIXED, out, IO5309_FIXED_DATA_SIZE);
 }
 
-extern "C" int ipcGetFixDataTM(PortHandle canal, uint16_t address,
-                               uint8_t out[IO5309_FIXED_DATA_SIZE], SysTime *calendar) {
+extern "C" int ipcGetFixDataTM(PortHandle canal, uint16_t address, uint8_t out[IO5309_FIXED_DATA_SIZE],
+                               SysTime *calendar) {
     if (!havePointer(calendar) || !ipcGetFixData(canal, address, out)) return 0;
     // The device counts from 2000; callers get seconds since 1970, in place.
     const int64_t since1970 = IO5309_SECONDS_1970_TO_2000 + wire::readU32(out);
@@ -110,6 +106,5 @@ extern "C" int ipcClearError(PortHandle canal, uint16_t address) {
 
 extern "C" int ipcClearRegTU(PortHandle canal, uint16_t address) {
     uint8_t discarded[kClearReplySize];
-    return readMask(canal, address, DATA_MASK_PHASE1, discarded, kClearReplySize,
-                    kClearTelecontrolLatch);
+    return readMask(canal, address, DATA_MASK_PHASE1, discarded, kClearReplySize, kClearTelecontrolLatch);
 }

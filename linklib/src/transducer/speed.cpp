@@ -26,15 +26,12 @@ extern "C" int ipcSetSpeed(PortHandle canal, uint16_t address, uint32_t baud) {
         return 0;
     }
     const uint32_t lineSpeed = comGetSpeed(canal);
-    if (!sendWrite(canal, address, IO5309_CMD_SET_SPEED, Params(static_cast<uint8_t>(code))))
-        return 0;
+    if (!sendWrite(canal, address, IO5309_CMD_SET_SPEED, Params(static_cast<uint8_t>(code)))) return 0;
     if (lineSpeed != 0) sleepMs(switchPauseMs(lineSpeed));
     return 1;
 }
 
-extern "C" int ipcSetSpeedForAll(PortHandle canal, uint32_t baud) {
-    return ipcSetSpeed(canal, IO5309_BROADCAST, baud);
-}
+extern "C" int ipcSetSpeedForAll(PortHandle canal, uint32_t baud) { return ipcSetSpeed(canal, IO5309_BROADCAST, baud); }
 
 extern "C" int ipcSetCanalSpeed(PortHandle canal, uint32_t baud) {
     return ipcSetSpeedForAll(canal, baud) && comSetSpeed(canal, baud) ? 1 : 0;

@@ -42,22 +42,19 @@ extern "C" int ipcGetStatus(PortHandle canal, uint16_t address, uint32_t statusT
     const Params request = Params().word(0, DATA_MASK_STATUS);
     if (!ask(canal, address, IO5309_CMD_GET_DATA, request, block, size)) return 0;
     if (statusType == kStatusType1) {
-        std::memmove(block + kThreeByteItemsForCaller, block + kType1ItemsOnDevice,
-                     kType1ThreeByteBytes);
-        std::memset(block + kType1ItemsOnDevice, 0,
-                    kThreeByteItemsForCaller - kType1ItemsOnDevice);
+        std::memmove(block + kThreeByteItemsForCaller, block + kType1ItemsOnDevice, kType1ThreeByteBytes);
+        std::memset(block + kType1ItemsOnDevice, 0, kThreeByteItemsForCaller - kType1ItemsOnDevice);
     }
     return 1;
 }
 
-extern "C" int ipcSetStatus(PortHandle canal, uint16_t address, uint32_t statusType,
-                            uint32_t password, const uint8_t block[IO5309_SETPOINT_BLOCK_SIZE]) {
+extern "C" int ipcSetStatus(PortHandle canal, uint16_t address, uint32_t statusType, uint32_t password,
+                            const uint8_t block[IO5309_SETPOINT_BLOCK_SIZE]) {
     if (statusSize(statusType) == 0 || !havePointer(block)) return 0;
     uint8_t device[IO5309_SETPOINT_BLOCK_SIZE];
     std::memcpy(device, block, sizeof device);
     if (statusType == kStatusType1)
-        std::memmove(device + kType1ItemsOnDevice, device + kThreeByteItemsForCaller,
-                     kType1ThreeByteBytes);
+        std::memmove(device + kType1ItemsOnDevice, device + kThreeByteItemsForCaller, kType1ThreeByteBytes);
 
     const uint32_t items = xStatusCountFromType(statusType);
     size_t offset = 0;
@@ -65,16 +62,14 @@ extern "C" int ipcSetStatus(PortHandle canal, uint16_t address, uint32_t statusT
         const uint32_t itemSize = xStatusSizeFromNumber(statusType, index + 1);
         Params item(static_cast<uint8_t>(index));
         for (uint32_t i = 0; i < itemSize; ++i) item.byte(1 + i, device[offset + i]);
-        if (!send(canal, address, IO5309_CMD_WRITE_STATUS, item, kPasswordedWrite, password))
-            return 0;
+        if (!send(canal, address, IO5309_CMD_WRITE_STATUS, item, kPasswordedWrite, password)) return 0;
         sleepMs(kItemStorePauseMs);
         offset += itemSize;
     }
     return 1;
 }
 
-extern "C" int ipcSetSetting(PortHandle canal, uint16_t address, uint32_t password,
-                             const uint8_t record[9]) {
+extern "C" int ipcSetSetting(PortHandle canal, uint16_t address, uint32_t password, const uint8_t record[9]) {
     if (!havePointer(record)) return 0;
     Params params;
     for (size_t i = 0; i < IO5309_PARAM_SIZE; ++i) params.byte(i, record[i]);

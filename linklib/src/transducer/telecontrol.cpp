@@ -17,12 +17,10 @@ int sendTelecontrol(PortHandle canal, uint16_t address, const uint8_t *command, 
 
 }  // namespace
 
-extern "C" int ipcSetTU(PortHandle canal, uint16_t address,
-                        const uint8_t command[IO5309_TU_COMMAND_SIZE]) {
+extern "C" int ipcSetTU(PortHandle canal, uint16_t address, const uint8_t command[IO5309_TU_COMMAND_SIZE]) {
     return sendTelecontrol(canal, address, command, IO5309_TU_COMMAND_SIZE);
 }
 
-extern "C" int ipcSetTU18(PortHandle canal, uint16_t address,
-                          const uint8_t command[IO5309_TU18_COMMAND_SIZE]) {
+extern "C" int ipcSetTU18(PortHandle canal, uint16_t address, const uint8_t command[IO5309_TU18_COMMAND_SIZE]) {
     return sendTelecontrol(canal, address, command, IO5309_TU18_COMMAND_SIZE);
 }

@@ -58,7 +58,7 @@ private:
     Snapshot fixed_;
     std::vector<std::array<uint8_t, 6>> journal_;
     uint8_t journalMask_ = 0xFF;
-    int64_t clockOffset_ = 0;       // module clock minus the computer's, seconds
+    int64_t clockOffset_ = 0;  // module clock minus the computer's, seconds
     ModuleTime powerOn_{};
     ModuleTime powerOff_{};
     std::optional<Clock::time_point> testStart_;

@@ -24,7 +24,7 @@ private:
     void endHolds() const;
 
     mutable uint8_t outputs_ = 0;
-    std::array<uint8_t, 9> config_{};   // byte 0 unit (0 ms, 1 s), byte 1 step
+    std::array<uint8_t, 9> config_{};  // byte 0 unit (0 ms, 1 s), byte 1 step
     std::array<uint8_t, 8> holdTimes_{};
     mutable std::array<std::optional<Clock::time_point>, 8> holdEnds_{};
 };

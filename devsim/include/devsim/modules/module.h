@@ -51,15 +51,9 @@ protected:
     void raiseStatus(uint8_t bits) { status_ |= bits; }
 
     Clock::time_point now() const { return Clock::now() + skew_; }
-    std::chrono::system_clock::time_point wallNow() const
-    {
-        return std::chrono::system_clock::now() + skew_;
-    }
+    std::chrono::system_clock::time_point wallNow() const { return std::chrono::system_clock::now() + skew_; }
 
-    std::unique_lock<std::recursive_mutex> lock() const
-    {
-        return std::unique_lock(mutex_);
-    }
+    std::unique_lock<std::recursive_mutex> lock() const { return std::unique_lock(mutex_); }
 
 private:
     std::optional<Reply> addressCommand(const Request &request);
