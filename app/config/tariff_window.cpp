@@ -13,7 +13,6 @@
 #include <QVBoxLayout>
 
 #include "config/device_waits.h"
-#include "config/file_chooser.h"
 #include "config/tariff/tariff_check.h"
 #include "config/tariff/tariff_text.h"
 #include "config/tariff/tariff_view.h"
@@ -52,9 +51,7 @@ QPushButton *button(QWidget *parent, const char *name, const QString &caption) {
 
 }  // namespace
 
-TariffWindow::TariffWindow(Services &services, QWidget *parent) : QDialog(parent), s_(services), chooser_(nullptr) {
-    static DialogFileChooser dialogs;
-    chooser_ = &dialogs;
+TariffWindow::TariffWindow(Services &services, QWidget *parent) : QDialog(parent), s_(services) {
     setObjectName(QStringLiteral("TfmSetTariff"));
     setWindowTitle(QStringLiteral("Тарифы"));
     setModal(true);
@@ -97,11 +94,6 @@ TariffWindow::TariffWindow(Services &services, QWidget *parent) : QDialog(parent
 }
 
 TariffWindow::~TariffWindow() { releaseProgram(); }
-
-void TariffWindow::setFileChooser(FileChooser *chooser) {
-    static DialogFileChooser dialogs;
-    chooser_ = chooser ? chooser : &dialogs;
-}
 
 void TariffWindow::openTariffs(PortHandle canal, uint16_t address) {
     PollingPause pause(*s_.polling);
@@ -233,8 +225,10 @@ bool TariffWindow::saveBackup(const tariff::TariffTables &tables) {
 }
 
 void TariffWindow::loadFile() {
-    const QString path = chooser_->openFile(this, Settings::reportDir());
-    if (path.isEmpty()) return;
+    // Read-only files are offered too: a file is only ever read.
+    const auto chosen = s_.ui.openFileName(QString(), Settings::reportDir(), QString());
+    if (!chosen || chosen->isEmpty()) return;
+    const QString path = *chosen;
     if (!supportsTariffs(QStringLiteral("Тип датчика не читается"))) return;
 
     // The device's program gives each table's capacity and record size.
@@ -284,8 +278,10 @@ void TariffWindow::loadFile() {
 }
 
 void TariffWindow::checkFile() {
-    const QString path = chooser_->openFile(this, Settings::reportDir());
-    if (path.isEmpty()) return;
+    // Read-only files are offered too: a file is only ever read.
+    const auto chosen = s_.ui.openFileName(QString(), Settings::reportDir(), QString());
+    if (!chosen || chosen->isEmpty()) return;
+    const QString path = *chosen;
     const auto bytes = readTariffFile(path);
     if (!bytes) return;
     const tariff::TariffTables loaded =
@@ -301,9 +297,9 @@ void TariffWindow::saveProgram() {
         return;
     }
     const QString suggested = QDir(Settings::reportDir()).filePath(QStringLiteral("Tariff-%1.txt").arg(hex2(address_)));
-    const QString path = chooser_->saveFile(this, suggested);
-    if (path.isEmpty()) return;
-    writeFile(path, QByteArray::fromStdString(*text));
+    const auto path = s_.ui.saveFileName(QString(), suggested, {});
+    if (!path || path->isEmpty()) return;
+    writeFile(*path, QByteArray::fromStdString(*text));
 }
 
 void TariffWindow::saveTreeReport() {

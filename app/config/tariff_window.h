@@ -21,7 +21,6 @@ class QTreeWidget;
 namespace pw {
 
 struct Services;
-class FileChooser;
 namespace tariff {
 struct TreeNode;
 }
@@ -31,9 +30,6 @@ class TariffWindow : public QDialog {
 public:
     explicit TariffWindow(Services &services, QWidget *parent = nullptr);
     ~TariffWindow() override;
-
-    // The file dialogs (tests put their own; null restores the real ones).
-    void setFileChooser(FileChooser *chooser);
 
     // "Настройка тарифов": reads the device's program and, when the read
     // succeeded, shows the window modally.
@@ -69,7 +65,6 @@ private:
     bool saveBackup(const tariff::TariffTables &tables);
 
     Services &s_;
-    FileChooser *chooser_;
     PortHandle canal_ = IO5309_INVALID_HANDLE;
     uint16_t address_ = 0;
     TariffProgram program_{};

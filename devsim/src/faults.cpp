@@ -18,6 +18,7 @@ constexpr std::pair<Fault, std::string_view> kNames[] = {
     {Fault::GarbageBeforeSync, "garbage"},
     {Fault::LoneSync2, "lone-sync2"},
     {Fault::EndlessStream, "endless-stream"},
+    {Fault::LostRequest, "lost-request"},
     {Fault::Echo, "echo"},
     {Fault::TwoDevices, "two-devices"},
 };

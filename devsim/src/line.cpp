@@ -70,6 +70,7 @@ struct Line::Impl {
     void onFrame(const RequestBytes &bytes, const LineWriter &writer, std::chrono::system_clock::time_point wallAt);
     Answers dispatch(const Request &request, uint32_t baud);
     std::vector<FaultSpec> takeFaults(bool replying);
+    bool takeLostRequest(uint8_t command);
     void applyFilters(uint8_t command, Answers &answers, std::vector<FaultSpec> &faults);
     void record(const ReceivedFrame &frame);
     void closeAll();
@@ -197,7 +198,8 @@ void Line::Impl::onFrame(const RequestBytes &bytes, const LineWriter &writer,
                          std::chrono::system_clock::time_point wallAt) {
     const uint32_t baud = lineSpeed(pty.master);
     const ReceivedFrame frame = describe(bytes, baud, wallAt);
-    Answers answers = frame.crcOk ? dispatch(decodeRequest(bytes), baud) : Answers{};
+    const bool lost = takeLostRequest(frame.command);
+    Answers answers = frame.crcOk && !lost ? dispatch(decodeRequest(bytes), baud) : Answers{};
     // Recorded once the devices have acted on it, so a waiter sees the effects.
     record(frame);
     std::vector<FaultSpec> faults = takeFaults(answers.first.has_value());
@@ -250,6 +252,7 @@ std::vector<FaultSpec> Line::Impl::takeFaults(bool replying) {
     std::lock_guard lock(faultsMutex);
     std::vector<FaultSpec> inForce;
     for (auto &fault : faults) {
+        if (fault.kind == Fault::LostRequest) continue;
         const bool usedUp = replying || isPerRequest(fault.kind);
         if (fault.skip > 0) {
             if (usedUp) --fault.skip;
@@ -262,6 +265,22 @@ std::vector<FaultSpec> Line::Impl::takeFaults(bool replying) {
     }
     std::erase_if(faults, [](const FaultSpec &f) { return f.count <= 0; });
     return inForce;
+}
+
+// A lost request counts the requests the line hears (of its command, when it names one).
+bool Line::Impl::takeLostRequest(uint8_t command) {
+    std::lock_guard lock(faultsMutex);
+    for (auto &fault : faults) {
+        if (fault.kind != Fault::LostRequest || (fault.command != 0 && fault.command != command)) continue;
+        if (fault.skip > 0) {
+            --fault.skip;
+            continue;
+        }
+        --fault.count;
+        std::erase_if(faults, [](const FaultSpec &f) { return f.count <= 0; });
+        return true;
+    }
+    return false;
 }
 
 // Filters watch the replies to their command: a device answered, so the

@@ -120,10 +120,30 @@ std::optional<double> parseClockOffset(std::string_view text) {
     return negative ? -value : value;
 }
 
+// CODE[,CODE...]: journal codes 1 to 255.
+bool parseCodeList(std::string_view text, std::vector<uint8_t> &out) {
+    while (true) {
+        const size_t comma = text.find(',');
+        const auto code = parseNumber(text.substr(0, comma), 10);
+        if (!code || *code == 0 || *code > 0xFF) return false;
+        out.push_back(static_cast<uint8_t>(*code));
+        if (comma == std::string_view::npos) return true;
+        text.remove_prefix(comma + 1);
+    }
+}
+
 std::optional<DeviceSettings> parseTransducer(std::span<const std::string_view> words, std::string &error) {
     std::vector<std::string_view> keys;
     std::optional<double> clock;
+    std::vector<uint8_t> deadFlash;
     for (std::string_view word : words) {
+        if (word.starts_with("deadflash=")) {
+            if (!parseCodeList(word.substr(10), deadFlash)) {
+                error = "bad value in '" + std::string(word) + "'";
+                return std::nullopt;
+            }
+            continue;
+        }
         if (!word.starts_with("clock=")) {
             keys.push_back(word);
             continue;
@@ -136,6 +156,7 @@ std::optional<DeviceSettings> parseTransducer(std::span<const std::string_view> 
     }
     auto settings = applyKeys(kTransducerKeys, std::span<const std::string_view>(keys), error);
     if (settings && clock) std::get<TransducerConfig>(*settings).clockOffset = *clock;
+    if (settings) std::get<TransducerConfig>(*settings).deadFlash = std::move(deadFlash);
     return settings;
 }
 
@@ -212,7 +233,7 @@ std::optional<Fault> namedFault(std::string_view name, std::string &error) {
     return kind;
 }
 
-//   fault KIND [count=N] [skip=K] [delay=MS]
+//   fault KIND [count=N] [skip=K] [delay=MS] [command=C]
 std::optional<FaultSpec> parseFaultLine(std::span<const std::string_view> words, std::string &error) {
     if (words.empty()) {
         error = "expected: fault KIND [count=N] [skip=K] [delay=MS]";
@@ -230,6 +251,8 @@ std::optional<FaultSpec> parseFaultLine(std::span<const std::string_view> words,
             fault.skip = static_cast<int>(n);
         else if (setting.name == "delay" && numberIn(setting, 0, kLongestDelayMs, n, error))
             fault.delayMs = static_cast<int>(n);
+        else if (setting.name == "command" && *kind == Fault::LostRequest && numberIn(setting, 1, 255, n, error))
+            fault.command = static_cast<uint8_t>(n);
         else {
             if (error.empty()) error = "unknown setting '" + std::string(word) + "'";
             return std::nullopt;

@@ -314,6 +314,8 @@ void Transducer::leaveOnClear(uint8_t code, size_t records) {
 std::optional<Reply> Transducer::journalInformation(const Request &request) {
     const auto found = journals_.find(request.params[0]);
     if (found == journals_.end()) return std::nullopt;
+    if (std::ranges::find(identity_.deadFlash, request.params[0]) != identity_.deadFlash.end())
+        return Reply{0, std::vector<uint8_t>(found->second.information().size(), 0xFF)};
     return Reply{0, found->second.information()};
 }
 

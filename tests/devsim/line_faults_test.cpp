@@ -198,6 +198,20 @@ TEST(LineFaults, TwoDevicesGarblesABroadcastReply) {
     EXPECT_FALSE(headerCrcOk(reply));
 }
 
+TEST(LineFaults, ALostRequestNeverReachesTheDevice) {
+    RunningLine l;
+    Device *device = l.line.device(1);
+    ASSERT_TRUE(device);
+    // The second request is lost: the access opening, so the address stays.
+    l.line.injectFault({Fault::LostRequest, 1, 0, 1});
+    EXPECT_EQ(l.ask(1, IO5309_CMD_GET_IDENTITY).size(), 18u);
+    l.tell(1, IO5309_CMD_ACCESS, {IO5309_ACCESS_CODE});
+    l.tell(1, IO5309_CMD_SET_ADDRESS, {1, 0, 5, 0});
+    EXPECT_EQ(device->address(), 1);
+    EXPECT_EQ(l.line.journalSize(), 3u) << "the line still heard it";
+    EXPECT_EQ(l.ask(1, IO5309_CMD_GET_IDENTITY).size(), 18u);
+}
+
 TEST(LineFaults, FaultsInjectedTogetherActOnTheSameReply) {
     RunningLine l;
     l.line.injectFault({Fault::LoneSync2, 1});

@@ -9,7 +9,7 @@ TEST(Profile, ReadsDevicesCommentsAndBlankLines) {
         "# a line\n"
         "\n"
         "transducer 0A 76600 model=0x18 version=5 revision=2 modification=3 soft=12 "
-        "serial=4660 curve=1 analog=1   # trailing comment\n"
+        "serial=4660 curve=1 analog=1 deadflash=9,12   # trailing comment\n"
         "  transducer\t0x01 9600\r\n");
     ASSERT_TRUE(profile);
     ASSERT_EQ(profile->devices.size(), 2u);
@@ -26,6 +26,7 @@ TEST(Profile, ReadsDevicesCommentsAndBlankLines) {
     EXPECT_EQ(id.serial, 0x1234);
     EXPECT_TRUE(id.curve);
     EXPECT_EQ(id.analog, 1);
+    EXPECT_EQ(id.deadFlash, (std::vector<uint8_t>{9, 12}));
 
     EXPECT_EQ(profile->devices[1].address, 0x01);
     EXPECT_EQ(profile->devices[1].baud, 9600u);
@@ -52,6 +53,10 @@ TEST(Profile, RejectsMalformedLinesNamingTheLine) {
         {"transducer 01 9600 curve=2", "bad value"},
         {"transducer 01 9600 serial=-1", "bad value"},
         {"transducer 01 9600 soft=", "bad value"},
+        {"transducer 01 9600 deadflash=", "bad value"},
+        {"transducer 01 9600 deadflash=9,,10", "bad value"},
+        {"transducer 01 9600 deadflash=0", "bad value"},
+        {"transducer 01 9600 deadflash=256", "bad value"},
     };
     for (const auto &c : cases) {
         std::string error;
@@ -83,13 +88,17 @@ TEST(Profile, ReadsFaultAndReplyLines) {
         "transducer 01 9600\n"
         "fault silence skip=2\n"
         "fault late count=3 delay=250   # slow for a while\n"
+        "fault lost-request command=0x15 skip=1\n"
         "reply 0x07 record=3 fault=bad-header-crc\n"
         "reply 44 byte=5 xor=0x01\n"
         "reply 8 record=1 byte=0 set=255 fault=endless-stream delay=100\n");
     ASSERT_TRUE(profile);
     EXPECT_EQ(profile->devices.size(), 1u);
 
-    ASSERT_EQ(profile->faults.size(), 2u);
+    ASSERT_EQ(profile->faults.size(), 3u);
+    EXPECT_EQ(profile->faults[2].kind, Fault::LostRequest);
+    EXPECT_EQ(profile->faults[2].command, 0x15);
+    EXPECT_EQ(profile->faults[2].skip, 1);
     EXPECT_EQ(profile->faults[0].kind, Fault::Silence);
     EXPECT_EQ(profile->faults[0].count, 1);
     EXPECT_EQ(profile->faults[0].skip, 2);
@@ -119,7 +128,7 @@ TEST(Profile, ReadsFaultAndReplyLines) {
 }
 
 TEST(Profile, EveryFaultHasAName) {
-    for (int k = 0; k <= static_cast<int>(Fault::TwoDevices); ++k) {
+    for (int k = 0; k <= static_cast<int>(Fault::LostRequest); ++k) {
         const auto kind = static_cast<Fault>(k);
         EXPECT_EQ(faultNamed(faultName(kind)), kind) << k;
     }
@@ -138,6 +147,8 @@ TEST(Profile, RejectsMalformedFaultAndReplyLines) {
         {"fault silence skip=-1", "bad value"},
         {"fault late delay=60001", "bad value"},
         {"fault silence colour=2", "unknown setting"},
+        {"fault silence command=21", "unknown setting"},
+        {"fault lost-request command=256", "bad value"},
         {"reply", "expected"},
         {"reply 256 fault=silence", "expected"},
         {"reply 7", "needs fault"},

@@ -35,6 +35,7 @@ Expect expected(Fault fault, uint32_t n) {
     const bool chunks = n > 10;
     switch (fault) {
         case Fault::Silence:
+        case Fault::LostRequest:
         case Fault::LateReply:
         case Fault::EndlessStream:
             return {false, errHeadNotReceived, &S::HeaderNotReceived};
@@ -88,6 +89,8 @@ const char *name(Fault fault) {
             return "echo";
         case Fault::TwoDevices:
             return "two devices";
+        case Fault::LostRequest:
+            return "lost request";
     }
     return "?";
 }
@@ -113,7 +116,7 @@ TEST_F(FaultMatrix, EveryFaultEveryReplySize) {
                             Fault::ShortChunk,       Fault::BadHeaderCrc,    Fault::BadFullChunkCrc,
                             Fault::BadFinalChunkCrc, Fault::WrongLengthByte, Fault::GarbageBeforeSync,
                             Fault::LoneSync2,        Fault::EndlessStream,   Fault::Echo,
-                            Fault::TwoDevices};
+                            Fault::TwoDevices,       Fault::LostRequest};
     for (Fault fault : faults) {
         for (uint32_t n : {0u, 10u, 250u}) {
             SCOPED_TRACE(std::string(name(fault)) + ", reply of " + std::to_string(n));

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -58,8 +59,13 @@ MainWindow::MainWindow(Services &services, QWidget *parent) : QMainWindow(parent
     activeLabel_->setStatusTip(QStringLiteral("Выполняемая операция"));
     activeLabel_->setStyleSheet("QLabel { color: white; font-weight: bold; background: navy; padding: 2px; }");
     activeLabel_->setVisible(false);
+    // Stops the main window's running command (shown only while one runs).
+    auto *stop = new QPushButton(QStringLiteral("Прервать"), central);
+    stop->setObjectName("StopButton");
+    stop->setVisible(false);
     labelRow->addWidget(labelKV_);
     labelRow->addWidget(activeLabel_, 1);
+    labelRow->addWidget(stop);
     layout->addLayout(labelRow);
 
     stack_ = new QStackedWidget(central);

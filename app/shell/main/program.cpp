@@ -17,6 +17,7 @@
 #include "shell/main/command_line.h"
 #include "shell/main/demo_line.h"
 #include "shell/main/main_window.h"
+#include "shell/services/service_commands.h"
 #include "shell/services/services.h"
 #include "shell/services/settings.h"
 
@@ -43,6 +44,7 @@ void runWindows(QApplication &app, const std::function<void(MainWindow &)> &star
             // The subsystems, each once, after their parent the main
             // window (so they go before it).
             SettingsWindows settingsWindows(s, main);
+            ServiceCommands serviceCommands(s, main);
             Config config(s, main);
             Journals journals(s, main);
             Network network(s, main);

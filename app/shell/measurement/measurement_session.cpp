@@ -70,6 +70,13 @@ bool MeasurementSession::requestRegisterClear(PortHandle canal, uint16_t address
     return poller_.requestClear(canal, address, code);
 }
 
+void MeasurementSession::sensorAddressChanged(PortHandle canal, uint16_t oldAddress, uint16_t newAddress) {
+    if (const auto pending = poller_.pendingClear();
+        pending && pending->canal == canal && pending->address == oldAddress)
+        poller_.dropPendingClear();
+    if (sensors_.rename(canal, oldAddress, newAddress)) emit sensorsChanged(sensors_.count());
+}
+
 void MeasurementSession::setInterval(uint32_t milliseconds) {
     interval_ = milliseconds;
     poller_.setInterval(milliseconds);

@@ -45,7 +45,9 @@ public:
     // register) for the sensor at `address` on `canal`, carried by its next
     // measurement request. False when polling does not run: the caller
     // then sends the clear itself.
-    bool requestRegisterClear(PortHandle canal, uint16_t address, uint8_t code);
+    bool requestRegisterClear(PortHandle canal, uint16_t address, uint8_t code) override;
+    // The listed sensor keeps its slot, identity and masks under the new address.
+    void sensorAddressChanged(PortHandle canal, uint16_t oldAddress, uint16_t newAddress) override;
 
     // The polling interval (SleepRead); takes effect at the next wait.
     void setInterval(uint32_t milliseconds);

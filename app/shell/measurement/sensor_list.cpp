@@ -52,6 +52,19 @@ bool SensorList::remove(PortHandle canal, uint16_t address) {
     return false;
 }
 
+bool SensorList::rename(PortHandle canal, uint16_t oldAddress, uint16_t newAddress) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Sensor *found = nullptr;
+    for (Sensor &s : slots_) {
+        if (!s.active || s.canal != canal) continue;
+        if (s.address == newAddress) return false;
+        if (s.address == oldAddress) found = &s;
+    }
+    if (!found) return false;
+    found->address = newAddress;
+    return true;
+}
+
 void SensorList::clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     for (Sensor &s : slots_) s = Sensor{};

@@ -35,6 +35,9 @@ public:
     bool add(PortHandle canal, uint16_t address, const SensorType &identity, uint16_t readDataMask);
     std::optional<int> find(PortHandle canal, uint16_t address) const;
     bool remove(PortHandle canal, uint16_t address);
+    // The sensor listed under oldAddress is listed under newAddress; false
+    // when it is not listed or newAddress is listed already.
+    bool rename(PortHandle canal, uint16_t oldAddress, uint16_t newAddress);
     void clear();
     // Every listed sensor's current mask becomes `mask`.
     void setMasks(uint16_t mask);

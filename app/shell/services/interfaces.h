@@ -67,6 +67,13 @@ public:
     // Empties the sensor list (which also blanks status panel 2).
     virtual void clearSensors() = 0;
     virtual bool isPolling() const = 0;
+    // A register clear request (1 telecontrol latch, 2 processor error
+    // register) for a listed sensor, carried by its next measurement
+    // request. False when the polling does not run or does not list the
+    // sensor: the caller then sends the clear itself.
+    virtual bool requestRegisterClear(PortHandle canal, uint16_t address, uint8_t code) = 0;
+    // A device's address changed: a listed sensor is polled under the new one.
+    virtual void sensorAddressChanged(PortHandle canal, uint16_t oldAddress, uint16_t newAddress) = 0;
 };
 
 class NullPolling : public PollingControl {
@@ -75,6 +82,8 @@ public:
     void startPolling() override {}
     void clearSensors() override {}
     bool isPolling() const override { return false; }
+    bool requestRegisterClear(PortHandle, uint16_t, uint8_t) override { return false; }
+    void sensorAddressChanged(PortHandle, uint16_t, uint16_t) override {}
 };
 
 // The one PollingControl the services hand out: it forwards to the
@@ -86,6 +95,12 @@ public:
     void startPolling() override { target_->startPolling(); }
     void clearSensors() override { target_->clearSensors(); }
     bool isPolling() const override { return target_->isPolling(); }
+    bool requestRegisterClear(PortHandle canal, uint16_t address, uint8_t code) override {
+        return target_->requestRegisterClear(canal, address, code);
+    }
+    void sensorAddressChanged(PortHandle canal, uint16_t oldAddress, uint16_t newAddress) override {
+        target_->sensorAddressChanged(canal, oldAddress, newAddress);
+    }
 
 private:
     NullPolling null_;

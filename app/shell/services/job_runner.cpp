@@ -197,13 +197,16 @@ void JobRunner::lockWindow() {
     disabled_.clear();
     stopButton_ = nullptr;
     if (!window_) return;
-    stopButton_ = window_->findChild<QAbstractButton *>(stopButtonName_);
+    // The window's own stop button, not one of a dialog it parents.
+    for (QAbstractButton *b : window_->findChildren<QAbstractButton *>(stopButtonName_))
+        if (b->window() == window_) stopButton_ = b;
     if (!stopButton_) {
         for (QAbstractButton *b : window_->findChildren<QAbstractButton *>())
-            if (b->text() == kStopText) stopButton_ = b;
+            if (b->text() == kStopText && b->window() == window_) stopButton_ = b;
     }
     for (QWidget *w : window_->findChildren<QWidget *>()) {
         if (w == stopButton_ || (stopButton_ && w->isAncestorOf(stopButton_))) continue;
+        if (w->window() != window_) continue;  // another window's controls are its own runner's
         if (!isControl(w) || w->testAttribute(Qt::WA_ForceDisabled)) continue;
         w->setEnabled(false);
         disabled_.append(w);

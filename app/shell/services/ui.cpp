@@ -176,7 +176,8 @@ bool Ui::askAddress(uint16_t &address) {
 }
 
 bool Ui::askNewAddress(uint16_t &address) {
-    return askAddressWith(QStringLiteral("Введите новый адрес устройства"), address, true);
+    // Always asked: the remembered address is one a device already has.
+    return askAddressWith(QStringLiteral("Введите новый адрес устройства"), address, false);
 }
 
 bool Ui::askOldNewAddress(uint16_t &oldAddress, uint16_t &newAddress) {

@@ -28,18 +28,22 @@ enum class Fault {
     EndlessStream,      // bytes without a sync pair for delayMs, no reply
     Echo,               // the request's 18 bytes come back before the reply
     TwoDevices,         // two devices answer at once: the reply is garbled
+    LostRequest,        // the request is lost on the wire: no device sees it
 };
 
 // Faults injected together all act on the same replies. A fault is used
 // up by replies only, except Silence and EndlessStream, which a request
 // that gets no reply uses up too. Echo echoes every request while it lasts.
 // skip lets that many replies through untouched first, used up the same
-// way, so a test can spoil "the third reply" with skip 2.
+// way, so a test can spoil "the third reply" with skip 2. LostRequest
+// counts requests (skip and count alike), answered or not.
 struct FaultSpec {
     Fault kind;
     int count = 1;    // how many replies it affects
     int delayMs = 0;  // LateReply, EndlessStream
     int skip = 0;     // replies let through before it acts
+    // LostRequest only: the requests of this command alone count (0: every request).
+    uint8_t command = 0;
 };
 
 // What a reply filter does to one data byte of a reply. The reply's

@@ -7,21 +7,24 @@
 //
 // clock=±seconds (a decimal fraction allowed) sets the transducer's clock
 // that far ahead of (or, negative, behind) the computer's local time.
+// deadflash=CODE[,CODE...] makes those journals' information read all 0xFF.
 // Numbers are decimal, or hexadecimal with a 0x prefix; the address is
 // always hexadecimal (00 to FE). '#' starts a comment.
 //
 // Faults and reply filters (faults.h) the line starts with:
 //
-//   fault  KIND [count=N] [skip=K] [delay=MS]
+//   fault  KIND [count=N] [skip=K] [delay=MS] [command=C]
 //   reply  COMMAND [record=K] [fault=KIND] [delay=MS] [byte=I xor=V | byte=I set=V]
 //
 //   fault silence skip=2            the third reply is not sent
+//   fault lost-request command=21   the next speed change never arrives
 //   reply 0x07 record=3 fault=bad-header-crc
 //   reply 0x2C byte=5 xor=0x01      every configuration read back differs
 //
 // KIND is one of silence, late, short-header, short-chunk, bad-header-crc,
 // bad-full-chunk-crc, bad-final-chunk-crc, wrong-length, garbage,
-// lone-sync2, endless-stream, echo, two-devices.
+// lone-sync2, endless-stream, echo, two-devices, lost-request (the request
+// never reaches a device; skip and count count requests).
 #pragma once
 
 #include <cstdint>
@@ -46,6 +49,9 @@ struct TransducerConfig {
     bool curve = false;      // curve form support
     uint8_t analog = 0;      // analog input kind, 3 bits
     double clockOffset = 0;  // seconds its clock is ahead of the computer's (clock=+83.4)
+    // Journals whose information reads as erased memory, all 0xFF: a failed
+    // flash (deadflash=9 or deadflash=9,10).
+    std::vector<uint8_t> deadFlash;
 };
 
 // Identity of a VX73xx module; the profile kind ("vx7302", ...) gives the type.

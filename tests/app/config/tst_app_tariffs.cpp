@@ -7,7 +7,6 @@
 #include <QTreeWidget>
 #include <clocale>
 
-#include "config/file_chooser.h"
 #include "config/tariff_window.h"
 #include "devsim/transducer.h"
 #include "io5309_protocol.h"
@@ -25,19 +24,6 @@ transducer 03 9600 model=0x17 version=3 revision=1 soft=9 serial=1709
     if (!p) qFatal("profile");
     return *p;
 }
-
-class ScriptedFiles : public pw::FileChooser {
-public:
-    QString open, save;
-    int opens = 0;
-    QString openFile(QWidget *, const QString &folder) override {
-        ++opens;
-        lastFolder = folder;
-        return open;
-    }
-    QString saveFile(QWidget *, const QString &) override { return save; }
-    QString lastFolder;
-};
 
 const char kTwoDays[] =
     "ZONE=07:00 02 0\r\nZONE=23:59 01 100\r\nZONE=12:00 01 0\r\nZONE=23:59 02 0\r\n"
@@ -72,7 +58,6 @@ private:
     std::unique_ptr<pwtest::ScriptedServices> s_;
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<pw::TariffWindow> window_;
-    ScriptedFiles files_;
 };
 
 void TestTariffs::init() {
@@ -83,8 +68,6 @@ void TestTariffs::init() {
     pw::Settings::setReportDir(dir_->filePath("reports"));
     QVERIFY(pw::services().canal.reopen());
     window_ = std::make_unique<pw::TariffWindow>(pw::services());
-    files_ = ScriptedFiles{};
-    window_->setFileChooser(&files_);
 }
 
 void TestTariffs::cleanup() {
@@ -142,13 +125,16 @@ void TestTariffs::deviceWithoutTariffs() {
 
 void TestTariffs::loadWritesTheFileInOrder() {
     QVERIFY(window_->prepare(canal(), 1));
-    files_.open = writeFile("two-days.txt", kTwoDays);
-    QFile::setPermissions(files_.open, QFileDevice::ReadOwner);  // a read-only file loads
+    const QString path = writeFile("two-days.txt", kTwoDays);
+    QFile::setPermissions(path, QFileDevice::ReadOwner);  // a read-only file loads
+    s_->backend.answerFile(path);
     s_->backend.answerPrompt("0");
     line_->line().clearJournal();
     window_->loadFile();
     QVERIFY2(s_->backend.errors().isEmpty(), qPrintable(s_->backend.errors().join('\n')));
-    QCOMPARE(files_.lastFolder, pw::Settings::reportDir());
+    QCOMPARE(s_->backend.fileDialogsShown.size(), 1);
+    QCOMPARE(s_->backend.fileDialogsShown[0].dir, pw::Settings::reportDir());
+    QCOMPARE(s_->backend.fileDialogsShown[0].filters, QStringList{QString()});  // no filter
     QCOMPARE(s_->backend.promptsShown.size(), 1);
     QCOMPARE(s_->backend.promptsShown[0].title, QStringLiteral("Пароль на очистку журнала"));
 
@@ -191,7 +177,7 @@ void TestTariffs::refusalsSendNoWrite() {
     QFETCH(bool, answerPassword);
     QFETCH(QString, error);
     QVERIFY(window_->prepare(canal(), 1));
-    files_.open = writeFile("program.txt", text);
+    s_->backend.answerFile(writeFile("program.txt", text));
     if (answerPassword) s_->backend.answerPrompt("0");
     line_->line().clearJournal();
     window_->loadFile();
@@ -202,9 +188,9 @@ void TestTariffs::refusalsSendNoWrite() {
 
 void TestTariffs::unreadableAndOversizedFiles() {
     QVERIFY(window_->prepare(canal(), 1));
-    files_.open = dir_->filePath("missing.txt");
+    s_->backend.answerFile(dir_->filePath("missing.txt"));
     window_->loadFile();
-    files_.open = writeFile("huge.txt", QByteArray(1024 * 1024 + 1, ' '));
+    s_->backend.answerFile(writeFile("huge.txt", QByteArray(1024 * 1024 + 1, ' ')));
     window_->loadFile();
     QCOMPARE(s_->backend.errors(), (QStringList{QStringLiteral("Ошибка операции чтения: missing.txt"),
                                                 QStringLiteral("Ошибка операции чтения: huge.txt")}));
@@ -231,7 +217,7 @@ void TestTariffs::writeFailingPartWayShowsWhatTheDeviceHolds() {
     auto *device = dynamic_cast<devsim::Transducer *>(line_->line().device(1));
     QVERIFY(device);
     device->leaveOnClear(7, 1);
-    files_.open = writeFile("two-days.txt", kTwoDays);
+    s_->backend.answerFile(writeFile("two-days.txt", kTwoDays));
     s_->backend.answerPrompt("0");
     window_->loadFile();
     QCOMPARE(s_->backend.errors(), QStringList{QStringLiteral("Ошибка записи тарифов")});
@@ -244,7 +230,7 @@ void TestTariffs::writeFailingPartWayShowsWhatTheDeviceHolds() {
 
 void TestTariffs::replyLostMidWrite() {
     QVERIFY(window_->prepare(canal(), 1));
-    files_.open = writeFile("two-days.txt", kTwoDays);
+    s_->backend.answerFile(writeFile("two-days.txt", kTwoDays));
     s_->backend.answerPrompt("0");
     // Journal information replies of the load: four for the read of the
     // device's program, then two for each table (after its clear, before its
@@ -277,9 +263,9 @@ void TestTariffs::treeReportAndSavedProgram() {
     QVERIFY(bytes.contains(QByteArray::fromHex("0909d0e0e1eef7e8e920e4e5edfc0d0a")));
     QVERIFY(bytes.contains("15000.0"));
 
-    files_.save = dir_->filePath("saved.txt");
+    s_->backend.answerFile(dir_->filePath("saved.txt"));
     window_->saveProgram();
-    QFile saved(files_.save);
+    QFile saved(dir_->filePath("saved.txt"));
     QVERIFY(saved.open(QIODevice::ReadOnly));
     const QByteArray program = saved.readAll();
     QVERIFY(program.startsWith("ZONE=06:59 02 0\r\n"));
@@ -294,7 +280,7 @@ void TestTariffs::treeReportAndSavedProgram() {
 
 void TestTariffs::checkFileWithoutExchange() {
     QVERIFY(window_->prepare(canal(), 1));
-    files_.open = writeFile("check.txt", "ZONE=07:00 01 0 ZONE=23:59 01 0 SCHEME=00 00 00 SEASON=31-03 00");
+    s_->backend.answerFile(writeFile("check.txt", "ZONE=07:00 01 0 ZONE=23:59 01 0 SCHEME=00 00 00 SEASON=31-03 00"));
     line_->line().clearJournal();
     window_->checkFile();
     QVERIFY(line_->line().journal().empty());

@@ -188,6 +188,26 @@ private slots:
         QCOMPARE(halfSeconds(), 0);
         QVERIFY(!w.findChild<QPushButton *>(QStringLiteral("ButtonPrint"))->isEnabled());
     }
+
+    // Closing the window mid-run stops the run after its current reading;
+    // the window closes when it has ended.
+    void closingMidRunStopsAfterTheCurrentReading() {
+        startLine(devsim::demoProfile());
+        AveragesWindow w(services());
+        w.openFor(canal_, 1);
+        w.show();
+        QSignalSpy counted(&w.runner(), &JobRunner::counted);
+        QSignalSpy done(&w.runner(), &JobRunner::finished);
+        w.findChild<QPushButton *>(QStringLiteral("ButtonGetData"))->click();
+        QVERIFY(w.runner().running());
+        w.close();
+        QVERIFY(w.isVisible());  // not before the run has ended
+        QVERIFY(done.wait(30000));
+        QCOMPARE(done.first().first().toBool(), true);
+        QVERIFY2(counted.size() < 32, qPrintable(QString::number(counted.size())));
+        QTRY_VERIFY(!w.isVisible());
+        QCOMPARE(services().ui.progress().depth(), 0);
+    }
 };
 
 QTEST_MAIN(TestAverages)

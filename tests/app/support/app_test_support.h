@@ -51,6 +51,17 @@ public:
     }
     void clearSensors() override { ++clears; }
     bool isPolling() const override { return running; }
+    // Takes a clear request while running; `clearRequests` records them.
+    QList<QPair<uint16_t, uint8_t>> clearRequests;
+    bool requestRegisterClear(PortHandle, uint16_t address, uint8_t code) override {
+        if (!running) return false;
+        clearRequests.append({address, code});
+        return true;
+    }
+    QList<QPair<uint16_t, uint16_t>> renames;
+    void sensorAddressChanged(PortHandle, uint16_t oldAddress, uint16_t newAddress) override {
+        renames.append({oldAddress, newAddress});
+    }
 };
 
 // The waits the program and the library prescribed, recorded instead of

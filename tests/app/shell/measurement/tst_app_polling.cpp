@@ -8,10 +8,13 @@
 #include <QStackedWidget>
 #include <QToolButton>
 
+#include "io5309_protocol.h"
 #include "shell/main/main_window.h"
 #include "shell/measurement/measurement_pages.h"
 #include "shell/measurement/tutc_log.h"
 #include "shell/services/cp1251.h"
+#include "shell/services/menu_items.h"
+#include "shell/services/service_commands.h"
 #include "support/app_test_support.h"
 
 using namespace pw;
@@ -24,6 +27,7 @@ private slots:
     void dataShowsLiveMeasurements();
     void stopIsPromptWithALongInterval();
     void clearRequestIsCarriedOnce();
+    void clearCommandRidesOnThePolling();
     void sensorListCommands();
     void tuTcLogOnTheLine();
 
@@ -162,6 +166,31 @@ void TestPolling::clearRequestIsCarriedOnce() {
     for (const devsim::ReceivedFrame &f : measurementFrames())
         if (f.params[8] != 0) withClear.emplace_back(f.address, f.params[8]);
     QCOMPARE(withClear, (std::vector<std::pair<int, int>>{{2, 1}}));
+}
+
+// "Регистр  процессора " while polling: no frame of its own, the next
+// measurement request of that sensor carries it.
+void TestPolling::clearCommandRidesOnThePolling() {
+    ServiceCommands commands(services(), *w_);
+    s_->backend.answerPrompt("01");
+    w_->addSensorCommand();
+    clickData();
+    QTRY_COMPARE_WITH_TIMEOUT(w_->statusText(3), QString("Чтение: Адрес 01 Ok"), 10000);
+    line_->line().clearJournal();
+    s_->backend.answerPrompt("01");
+    w_->menuItem(item::DropProcessor)->trigger();
+    QVERIFY(!commands.runner().running());
+    QTRY_VERIFY_WITH_TIMEOUT(!w_->session().poller().pendingClear(), 10000);
+    w_->session().stopPolling(true);
+    int carried = 0;
+    for (const devsim::ReceivedFrame &f : line_->line().journal()) {
+        QCOMPARE(int(f.command), int(IO5309_CMD_GET_DATA));
+        if (f.params[8] != 0) {
+            QCOMPARE(int(f.params[8]), 2);
+            ++carried;
+        }
+    }
+    QCOMPARE(carried, 1);
 }
 
 void TestPolling::sensorListCommands() {
