@@ -63,7 +63,7 @@ protected:
     }
 };
 
-CurveWindow::CurveWindow(Services &services, QWidget *parent) : QDialog(parent), s_(services), job_(this) {
+CurveWindow::CurveWindow(Services &services, QWidget *parent) : QDialog(parent), s_(services), job_(services.ui, this) {
     setObjectName(QStringLiteral("TfmCurve"));
     setWindowTitle(QStringLiteral("Форма кривой"));
     resize(1000, 720);
@@ -187,7 +187,7 @@ CurveWindow::CurveWindow(Services &services, QWidget *parent) : QDialog(parent),
     connect(scroll_, &QScrollBar::valueChanged, this, [this](int v) {
         if (!refilling_) setVisible(v, width_);
     });
-    connect(&job_, &JournalJob::finished, this, &CurveWindow::endJob);
+    connect(&job_, &JobRunner::finished, this, &CurveWindow::endJob);
     setVisible(0, curve::kVisibleSamples);
 }
 
@@ -200,8 +200,7 @@ void CurveWindow::endJob() {
 }
 
 CurveWindow::~CurveWindow() {
-    job_.requestStop();
-    job_.wait();
+    job_.stopAndJoin();
     if (progressShown_) s_.ui.popProgress();
 }
 
@@ -238,9 +237,9 @@ void CurveWindow::setReadingControls(bool reading) {
     get_->setText(reading ? QStringLiteral("Стоп") : QStringLiteral("Получить"));
 }
 
-void CurveWindow::startJob(std::function<void(JournalJob &)> work) {
+void CurveWindow::startJob(std::function<void(Job &)> work) {
     pause_ = std::make_unique<PollingPause>(*s_.polling);
-    job_.start(std::move(work));
+    job_.start(nullptr, std::move(work));
 }
 
 void CurveWindow::openFor(PortHandle canal, uint16_t address, const SensorType &type) {
@@ -262,7 +261,7 @@ void CurveWindow::readDivisionThen(bool setMaximum) {
     if (job_.running()) return;
     const PortHandle canal = canal_;
     const uint16_t address = address_;
-    startJob([this, canal, address, setMaximum](JournalJob &job) {
+    startJob([this, canal, address, setMaximum](Job &job) {
         const auto division = curve::readDivision(canal, address);
         job.post([this, division, setMaximum] {
             if (!division) {
@@ -294,7 +293,7 @@ void CurveWindow::get() {
         for (QLineSeries *s : chart) s->clear();
     highlight_->clear();
     for (QValueAxis *x : xAxes_) x->setRange(0, curve::kVisibleSamples);
-    startJob([this, canal, address, requested, buffer](JournalJob &job) {
+    startJob([this, canal, address, requested, buffer](Job &job) {
         const auto division = curve::readDivision(canal, address);
         if (!division) {
             job.post([this] { s_.ui.showMessage(MessageKind::Error, curve::bufferCountReadError(), kErrorCaption); });
@@ -390,7 +389,7 @@ void CurveWindow::resume() {
     progressShown_ = true;
     const PortHandle canal = canal_;
     const uint16_t address = address_;
-    startJob([this, canal, address](JournalJob &job) {
+    startJob([this, canal, address](Job &job) {
         const curve::ResumeResult r = curve::resumeRecording(canal, address);
         job.post([this, r] {
             if (r.params) lightBuffers((*r.params)[2]);
@@ -404,7 +403,7 @@ void CurveWindow::showStopped() {
     if (job_.running()) return;
     const PortHandle canal = canal_;
     const uint16_t address = address_;
-    startJob([this, canal, address](JournalJob &job) {
+    startJob([this, canal, address](Job &job) {
         const auto params = curve::readStoppedBuffers(canal, address);
         job.post([this, params] {
             if (params) lightBuffers((*params)[2]);
@@ -433,7 +432,7 @@ void CurveWindow::writeCurveText() {
     QDir().mkpath(Settings::reportDir());
     const QString path = QDir(Settings::reportDir()).filePath(QStringLiteral("Curve.txt"));
     const QByteArray text = curve::curveTextFile(samples_);
-    job_.start([this, path, text](JournalJob &job) {
+    job_.start(nullptr, [this, path, text](Job &job) {
         pw::clock::sleep(kBeforeTextMs);
         QSaveFile file(path);
         const bool ok = file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
@@ -464,16 +463,14 @@ void CurveWindow::releaseSamples() {
 
 void CurveWindow::closeEvent(QCloseEvent *event) {
     // The read ends before its next block; the samples go only after it has.
-    job_.requestStop();
-    job_.wait();
+    job_.stopAndJoin();
     if (pause_ || progressShown_) endJob();
     releaseSamples();
     QDialog::closeEvent(event);
 }
 
 void CurveWindow::reject() {
-    job_.requestStop();
-    job_.wait();
+    job_.stopAndJoin();
     if (pause_ || progressShown_) endJob();
     releaseSamples();
     QDialog::reject();

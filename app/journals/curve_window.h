@@ -7,7 +7,7 @@
 // hold only what is visible (a minimum and a maximum a pixel column when
 // wider), so 43680 samples scroll smoothly. Thin: counts, scaling, ranges,
 // thinning and files are curve_samples, the exchanges curve_read, run in a
-// JournalJob.
+// JobRunner.
 //
 // Main thread only.
 #pragma once
@@ -19,7 +19,7 @@
 
 #include "io5309.h"
 #include "journals/curve_samples.h"
-#include "journals/journal_job.h"
+#include "shell/services/job_runner.h"
 
 class QChart;
 class QChartView;
@@ -62,7 +62,7 @@ public:
     int visibleFirst() const { return first_; }
     int visibleCount() const { return width_; }
 
-    JournalJob &job() { return job_; }
+    JobRunner &job() { return job_; }
     bool reading() const { return job_.running(); }
     const curve::Samples &samples() const { return samples_; }
     QString operationText() const;
@@ -82,7 +82,7 @@ protected:
     void reject() override;
 
 private:
-    void startJob(std::function<void(JournalJob &)> work);
+    void startJob(std::function<void(Job &)> work);
     void endJob();  // the polling back, the progress text gone, the controls enabled
     void readDivisionThen(bool setMaximum);
     void draw();
@@ -94,7 +94,7 @@ private:
     void releaseSamples();
 
     Services &s_;
-    JournalJob job_;
+    JobRunner job_;
     PortHandle canal_ = IO5309_INVALID_HANDLE;
     uint16_t address_ = 0;
     SensorType type_{};

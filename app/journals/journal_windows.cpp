@@ -88,7 +88,7 @@ QString JournalInfoBox::timeText() const { return time_->text(); }
 // ---- the viewer ----
 
 JournalViewer::JournalViewer(Services &services, QWidget *parent)
-    : QDialog(parent), s_(services), job_(this), infoBox_(new JournalInfoBox(this)) {
+    : QDialog(parent), s_(services), job_(services.ui, this), infoBox_(new JournalInfoBox(this)) {
     setObjectName(QStringLiteral("TfmMagView"));
     resize(900, 500);
     table_ = new QTableWidget(0, kColumns, this);
@@ -121,14 +121,13 @@ JournalViewer::JournalViewer(Services &services, QWidget *parent)
     connect(csv_, &QPushButton::clicked, this, &JournalViewer::saveCsv);
     connect(infoButton_, &QPushButton::clicked, this, &JournalViewer::showInfoBox);
     connect(exit_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(&job_, &JournalJob::finished, this, &JournalViewer::endJob);
+    connect(&job_, &JobRunner::finished, this, &JournalViewer::endJob);
     setReading(false);
     clear_->setEnabled(false);
 }
 
 JournalViewer::~JournalViewer() {
-    job_.requestStop();
-    job_.wait();
+    job_.stopAndJoin();
     endJob();
 }
 
@@ -171,12 +170,9 @@ void JournalViewer::refresh() {
     const PortHandle canal = canal_;
     const uint16_t address = address_;
     const JournalContext context = context_;
-    job_.start([this, canal, address, context](JournalJob &job) {
-        JournalReadOutcome out = readJournal(canal, address, context, [&job](uint32_t read, uint32_t total) {
-            job.post([&job, read, total] {
-                if (auto *viewer = qobject_cast<JournalViewer *>(job.parent()))
-                    viewer->count_->setText(QStringLiteral("%1/%2").arg(read).arg(total));
-            });
+    job_.start(nullptr, [this, canal, address, context](Job &job) {
+        JournalReadOutcome out = readJournal(canal, address, context, [this, &job](uint32_t read, uint32_t total) {
+            job.post([this, read, total] { count_->setText(QStringLiteral("%1/%2").arg(read).arg(total)); });
             return !job.stopRequested();
         });
         job.post([this, out = std::move(out)] {
@@ -220,7 +216,7 @@ void JournalViewer::clearJournal() {
     const PortHandle canal = canal_;
     const uint16_t address = address_;
     const uint8_t journal = context_.journal;
-    job_.start([this, canal, address, journal, password](JournalJob &job) {
+    job_.start(nullptr, [this, canal, address, journal, password](Job &job) {
         const bool cleared = ipcMClear(canal, address, journal, password) == 1;
         job.post([this, cleared, journal] {
             if (!cleared) {
@@ -288,7 +284,7 @@ void JournalViewer::showInformation(PortHandle canal, uint16_t address, uint8_t 
     info_.reset();
     pause_ = std::make_unique<PollingPause>(*s_.polling);
     setReading(true);
-    job_.start([this, canal, address, journal](JournalJob &job) {
+    job_.start(nullptr, [this, canal, address, journal](Job &job) {
         JournalContext context = context_;
         QString message;
         JournalInfo info{};
@@ -311,7 +307,7 @@ void JournalViewer::showInformation(PortHandle canal, uint16_t address, uint8_t 
     });
     // The box alone: shown once the information is in.
     connect(
-        &job_, &JournalJob::finished, this,
+        &job_, &JobRunner::finished, this,
         [this] {
             if (info_) showInfoBox();
         },
@@ -319,15 +315,13 @@ void JournalViewer::showInformation(PortHandle canal, uint16_t address, uint8_t 
 }
 
 void JournalViewer::closeEvent(QCloseEvent *event) {
-    job_.requestStop();
-    job_.wait();
+    job_.stopAndJoin();
     endJob();
     QDialog::closeEvent(event);
 }
 
 void JournalViewer::reject() {
-    job_.requestStop();
-    job_.wait();
+    job_.stopAndJoin();
     endJob();
     QDialog::reject();
 }

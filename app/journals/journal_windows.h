@@ -3,7 +3,7 @@
 // journal's lines in a table, its information box, clear, report and CSV).
 // Thin: the lines, the information rows and the files come from
 // journal_lines, journal_info_view and journal_report; the device work runs
-// in a JournalJob.
+// in a JobRunner.
 //
 // Main thread only.
 #pragma once
@@ -14,8 +14,8 @@
 #include <optional>
 
 #include "io5309.h"
-#include "journals/journal_job.h"
 #include "journals/journal_lines.h"
+#include "shell/services/job_runner.h"
 
 class QLabel;
 class QPushButton;
@@ -66,7 +66,7 @@ public:
     void showInfoBox();                   // "  Инфо"
 
     bool reading() const { return job_.running(); }
-    JournalJob &job() { return job_; }
+    JobRunner &job() { return job_; }
     QStringList lines() const { return lines_; }
     QTableWidget *table() const { return table_; }
     JournalInfoBox *infoBox() const { return infoBox_; }
@@ -87,7 +87,7 @@ private:
     void endJob();
 
     Services &s_;
-    JournalJob job_;
+    JobRunner job_;
     PortHandle canal_ = IO5309_INVALID_HANDLE;
     uint16_t address_ = 0;
     JournalContext context_;

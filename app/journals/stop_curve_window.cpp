@@ -21,7 +21,8 @@ using journals::button;
 
 }  // namespace
 
-StopCurveWindow::StopCurveWindow(Services &services, QWidget *parent) : QDialog(parent), s_(services), job_(this) {
+StopCurveWindow::StopCurveWindow(Services &services, QWidget *parent)
+    : QDialog(parent), s_(services), job_(services.ui, this) {
     setObjectName(QStringLiteral("TfmCfgStopCurve"));
     setWindowTitle(QStringLiteral("Конфигурация  кривой"));
     auto *layout = new QVBoxLayout(this);
@@ -64,7 +65,7 @@ StopCurveWindow::StopCurveWindow(Services &services, QWidget *parent) : QDialog(
     connect(clear_, &QPushButton::clicked, this, &StopCurveWindow::clearMask);
     connect(getDivision_, &QPushButton::clicked, this, &StopCurveWindow::readDivision);
     connect(setDivision_, &QPushButton::clicked, this, &StopCurveWindow::writeDivision);
-    connect(&job_, &JournalJob::finished, this, &StopCurveWindow::endJob);
+    connect(&job_, &JobRunner::finished, this, &StopCurveWindow::endJob);
 }
 
 void StopCurveWindow::endJob() {
@@ -77,15 +78,13 @@ void StopCurveWindow::endJob() {
 
 void StopCurveWindow::reject() {
     // An exchange in flight ends first; what the job would still show is dropped.
-    job_.requestStop();
-    job_.wait();
+    job_.stopAndJoin();
     if (pause_ || progressShown_) endJob();
     QDialog::reject();
 }
 
 StopCurveWindow::~StopCurveWindow() {
-    job_.requestStop();
-    job_.wait();
+    job_.stopAndJoin();
     if (progressShown_) s_.ui.popProgress();
 }
 
@@ -93,7 +92,7 @@ void StopCurveWindow::setBusy(bool busy) {
     for (QPushButton *b : {read_, save_, clear_, getDivision_, setDivision_}) b->setEnabled(!busy);
 }
 
-void StopCurveWindow::run(const QString &progress, std::function<void(JournalJob &)> work) {
+void StopCurveWindow::run(const QString &progress, std::function<void(Job &)> work) {
     if (job_.running()) return;
     pause_ = std::make_unique<PollingPause>(*s_.polling);
     if (!progress.isEmpty()) {
@@ -101,7 +100,7 @@ void StopCurveWindow::run(const QString &progress, std::function<void(JournalJob
         progressShown_ = true;
     }
     setBusy(true);
-    job_.start(std::move(work));
+    job_.start(nullptr, std::move(work));
 }
 
 void StopCurveWindow::showMask(uint16_t mask, bool model18) {
@@ -119,7 +118,7 @@ void StopCurveWindow::openFor(PortHandle canal, uint16_t address, std::function<
     address_ = address;
     readMask();
     connect(
-        &job_, &JournalJob::finished, this,
+        &job_, &JobRunner::finished, this,
         [this, shown = std::move(shown)] {
             if (property("maskRead").toBool() && shown) shown();
         },
@@ -130,7 +129,7 @@ void StopCurveWindow::readMask() {
     setProperty("maskRead", false);
     const PortHandle canal = canal_;
     const uint16_t address = address_;
-    run(QStringLiteral("Чтение конфигурации аварийной кривой"), [this, canal, address](JournalJob &job) {
+    run(QStringLiteral("Чтение конфигурации аварийной кривой"), [this, canal, address](Job &job) {
         const curve::MaskRead m = curve::readStopMask(canal, address);
         job.post([this, m, address] {
             if (!m.ok) {
@@ -156,7 +155,7 @@ void StopCurveWindow::writeMask() {
     const uint16_t mask = stopcurve::maskFromChecks(model18_, checks, lastRead_);
     const PortHandle canal = canal_;
     const uint16_t address = address_;
-    run(QStringLiteral("Запись конфигурации аварийной кривой"), [this, canal, address, mask](JournalJob &job) {
+    run(QStringLiteral("Запись конфигурации аварийной кривой"), [this, canal, address, mask](Job &job) {
         const QString message = curve::writeStopMask(canal, address, mask, [this, &job] {
             job.post([this] { s_.ui.pushProgress(QStringLiteral("Проверка записи.."), true); });
         });
@@ -173,7 +172,7 @@ void StopCurveWindow::clearMask() {
 void StopCurveWindow::readDivision() {
     const PortHandle canal = canal_;
     const uint16_t address = address_;
-    run(QString(), [this, canal, address](JournalJob &job) {
+    run(QString(), [this, canal, address](Job &job) {
         const auto division = curve::readDivision(canal, address);
         job.post([this, division] {
             if (!division) {
@@ -203,7 +202,7 @@ void StopCurveWindow::writeDivision() {
     const PortHandle canal = canal_;
     const uint16_t address = address_;
     const curve::Division division{uint8_t(buffers), uint16_t(records)};
-    run(QString(), [this, canal, address, division](JournalJob &job) {
+    run(QString(), [this, canal, address, division](Job &job) {
         const QString message = curve::writeAndCheckDivision(canal, address, division);
         job.post([this, message] {
             if (!message.isEmpty()) s_.ui.showError(message);

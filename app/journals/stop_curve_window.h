@@ -2,7 +2,7 @@
 // curve's recording (the sixteen boxes of the stop mask, labelled by
 // model) and how the curve memory is divided (buffers, records after an
 // emergency). Thin: the map and the rules are stop_curve_map, the
-// exchanges curve_read, run in a JournalJob.
+// exchanges curve_read, run in a JobRunner.
 //
 // Main thread only.
 #pragma once
@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "io5309.h"
-#include "journals/journal_job.h"
 #include "journals/stop_curve_map.h"
+#include "shell/services/job_runner.h"
 
 class QCheckBox;
 class QPushButton;
@@ -39,7 +39,7 @@ public:
     void readDivision();   // the division's "&Получить"
     void writeDivision();  // the division's "&Установить"
 
-    JournalJob &job() { return job_; }
+    JobRunner &job() { return job_; }
     QCheckBox *box(int i) const { return boxes_[i]; }
     QSpinBox *bufferCount() const { return buffers_; }
     QSpinBox *recordsAfter() const { return records_; }
@@ -52,12 +52,12 @@ protected:
 
 private:
     void endJob();
-    void run(const QString &progress, std::function<void(JournalJob &)> work);
+    void run(const QString &progress, std::function<void(Job &)> work);
     void showMask(uint16_t mask, bool model18);
     void setBusy(bool busy);
 
     Services &s_;
-    JournalJob job_;
+    JobRunner job_;
     PortHandle canal_ = IO5309_INVALID_HANDLE;
     uint16_t address_ = 0;
     bool model18_ = false;

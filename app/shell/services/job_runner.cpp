@@ -35,8 +35,13 @@ const QString kStopText = QStringLiteral("Прервать");
 
 void Job::deliver(std::function<void()> f) {
     JobRunner *runner = runner_;
+    const int run = run_;
     QMetaObject::invokeMethod(
-        runner, [runner, f = std::move(f)] { runner->deliver(f); }, Qt::QueuedConnection);
+        runner,
+        [runner, run, f = std::move(f)] {
+            if (run == runner->run_) runner->deliver(f);
+        },
+        Qt::QueuedConnection);
 }
 
 bool Job::deliverAndWait(std::function<void()> f) {
@@ -123,8 +128,8 @@ bool JobRunner::start(QWidget *window, Sequence sequence, const QString &progres
     lockWindow();
     if (!progressText.isEmpty()) showProgress(progressText);
     try {
-        thread_ = std::thread([this, sequence = std::move(sequence), state = state_] {
-            Job job(this, state);
+        thread_ = std::thread([this, sequence = std::move(sequence), state = state_, run = ++run_] {
+            Job job(this, state, run);
             sequence(job);
             job.deliver([this] { finish(true); });
         });
@@ -142,6 +147,15 @@ void JobRunner::requestStop() {
         state_->stop = true;
     }
     state_->changed.notify_all();
+}
+
+void JobRunner::stopAndJoin() {
+    requestStop();
+    if (thread_.joinable()) thread_.join();
+    if (!active_) return;
+    ++run_;  // what it handed over and is still queued is dropped
+    pending_.clear();
+    finish(false);
 }
 
 bool JobRunner::stopRequested() const {

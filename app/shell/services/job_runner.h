@@ -89,9 +89,15 @@ public:
     bool wait(uint32_t milliseconds);
     bool stopRequested() const;
 
+    // Runs f on the GUI thread after everything handed over before it (a
+    // window's own update from the sequence's results); dropped when the run
+    // was abandoned by stopAndJoin() by then.
+    void post(std::function<void()> f) { deliver(std::move(f)); }
+
 private:
     friend class JobRunner;
-    Job(JobRunner *runner, std::shared_ptr<JobState> state) : runner_(runner), state_(std::move(state)) {}
+    Job(JobRunner *runner, std::shared_ptr<JobState> state, int run)
+        : runner_(runner), state_(std::move(state)), run_(run) {}
     // Hands f to the GUI thread, after everything handed over before it.
     void deliver(std::function<void()> f);
     // Delivers f and waits until it ran or a stop came; true when it ran and
@@ -100,6 +106,7 @@ private:
 
     JobRunner *runner_;
     std::shared_ptr<JobState> state_;
+    int run_;  // which run of the runner this is
 };
 
 class JobRunner : public QObject {
@@ -122,6 +129,10 @@ public:
     bool start(QWidget *window, Sequence sequence, const QString &progressText = QString());
     // Asks the job to stop: waits and questions end at once.
     void requestStop();
+    // Asks the job to stop and waits for its worker (at most the exchange in
+    // flight); what the run had not delivered yet is dropped and it ends
+    // without finished(). For a window that is closing or going away.
+    void stopAndJoin();
     // From start until the end has been handled on the GUI thread.
     bool running() const { return active_; }
     bool stopRequested() const;
@@ -153,6 +164,7 @@ private:
 
     std::thread thread_;
     std::shared_ptr<JobState> state_;
+    int run_ = 0;  // deliveries of an abandoned run carry an older number
     bool active_ = false;
     bool progressPushed_ = false;
 

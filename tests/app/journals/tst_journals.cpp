@@ -17,10 +17,13 @@
 #include "devsim/transducer.h"
 #include "journals/curve_window.h"
 #include "journals/journal_windows.h"
+#include "journals/journals.h"
 #include "journals/stop_curve_window.h"
 #include "shell/services/cp1251.h"
+#include "shell/services/menu_items.h"
 #include "shell/services/rtf_writer.h"
 #include "support/app_test_support.h"
+#include "support/menu_host_double.h"
 
 using namespace pw;
 
@@ -61,6 +64,18 @@ private slots:
         line_.reset();
         services_.reset();
         settings_.reset();
+    }
+
+    // The subsystem brings its three items to life, with their hints.
+    void subsystemAttachesItsItems() {
+        pwtest::MenuHostDouble host({item::Journals, item::CurveConfig, item::CurveView, item::Tariffs});
+        Journals journals(services(), host);
+        QVERIFY(host.menuItem(item::Journals)->isEnabled());
+        QCOMPARE(host.menuItem(item::Journals)->toolTip(), QStringLiteral("Просмотр журналов"));
+        QCOMPARE(host.menuItem(item::CurveConfig)->toolTip(),
+                 QStringLiteral("События останова записи аварийной кривой"));
+        QCOMPARE(host.menuItem(item::CurveView)->toolTip(), QStringLiteral("Данные аварийной кривой"));
+        QVERIFY(!host.menuItem(item::Tariffs)->isEnabled());  // not theirs
     }
 
     void viewerShowsEveryJournalOfBothDevices() {

@@ -93,6 +93,7 @@ private slots:
     void controlsDisabledExceptStop();
     void escAndCloseWaitForTheEnd();
     void destructionStopsAndJoins();
+    void stopAndJoinDropsWhatTheRunHadNotDelivered();
 
 private:
     pw::Ui &ui() { return pw::services().ui; }
@@ -413,6 +414,38 @@ void TestJobRunner::destructionStopsAndJoins() {
     QCoreApplication::processEvents();
     QVERIFY(s_->backend.messages.isEmpty());
     QCOMPARE(ui().progress().depth(), 0);
+}
+
+// A closing window joins its job: the run's later posts never reach it,
+// no finished() comes, and the runner takes the next run at once.
+void TestJobRunner::stopAndJoinDropsWhatTheRunHadNotDelivered() {
+    longWaits();
+    TestWindow w;
+    JobRunner runner(ui());
+    QSignalSpy finished(&runner, &JobRunner::finished);
+    std::atomic<bool> waiting{false};
+    bool posted = false;
+    QVERIFY(runner.start(
+        &w.dialog,
+        [&](Job &job) {
+            waiting = true;
+            while (job.wait(500)) {
+            }
+            job.post([&posted] { posted = true; });
+        },
+        QStringLiteral("Долго")));
+    while (!waiting) std::this_thread::sleep_for(1ms);
+    runner.stopAndJoin();
+    QVERIFY(!runner.running());
+    QVERIFY(w.get->isEnabled());
+    QCOMPARE(ui().progress().depth(), 0);
+    QCoreApplication::processEvents();
+    QVERIFY(!posted);
+    QCOMPARE(finished.size(), 0);
+    bool second = false;
+    QVERIFY(runner.start(nullptr, [&](Job &job) { job.post([&second] { second = true; }); }));
+    QVERIFY(finished.wait(5000));
+    QVERIFY(second);
 }
 
 QTEST_MAIN(TestJobRunner)
