@@ -159,19 +159,19 @@ int MinuteSync::progressPercent(int s0, int s) {
     return p < 0 ? 0 : p > 100 ? 100 : p;
 }
 
-bool MinuteSync::run(const std::atomic<bool> &stop, const Progress &progress, const Send &send) {
+bool MinuteSync::run(const Stopped &stop, const Progress &progress, const Send &send) {
     constexpr int64_t kPollNs = 10 * kNsPerMs;
-    while (!stop) {
+    while (!stop()) {
         const int64_t sample = clock_.now();
         const TimedSend plan = planSend(sample, frameTimeMs_, kNsPerMinute);
         const int s0 = localTime(sample).Second;
         int shown = -1;
-        while (!stop && clock_.now() < plan.instant - kPollNs - kLeadNs) {
+        while (!stop() && clock_.now() < plan.instant - kPollNs - kLeadNs) {
             const int p = progressPercent(s0, localTime(clock_.now()).Second);
             if (p != shown) progress(shown = p);
             clock_.sleepUntil(std::min(clock_.now() + kPollNs, plan.instant - kLeadNs));
         }
-        if (stop) break;
+        if (stop()) break;
         const int64_t at = waitForInstant(clock_, plan.instant);
         if (at - plan.instant > kMissedNs) continue;  // woke too late: the next minute
         progress(100);

@@ -118,7 +118,10 @@ public:
     using Progress = std::function<void(int percent)>;
     using Send = std::function<void()>;
     MinuteSync(WallClock &clock, double frameTimeMs) : clock_(clock), frameTimeMs_(frameTimeMs) {}
-    bool run(const std::atomic<bool> &stop, const Progress &progress, const Send &send);
+    using Stopped = std::function<bool()>;
+    // Waits for the next minute less FrameTime and sends; false when
+    // stopped first (nothing sent).
+    bool run(const Stopped &stopped, const Progress &progress, const Send &send);
     // The progress of a wait that began in second s0 of its minute, now in second s.
     static int progressPercent(int s0, int s);
 

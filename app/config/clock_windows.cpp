@@ -10,11 +10,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <array>
 #include <cstring>
+#include <optional>
 
 #include "config/clock_timing.h"
-#include "config/device_waits.h"
-#include "config/minute_sync_runner.h"
+#include "io5309_protocol.h"
 #include "shell/services/date_texts.h"
 #include "shell/services/library_config.h"
 #include "shell/services/services.h"
@@ -44,10 +45,72 @@ const QString kNoTransitions = QStringLiteral("Переход запрещен."
 
 }  // namespace
 
+// What "Получить" reads, made on the worker and shown at once.
+struct ClockReadings {
+    SysTime computer{}, device{}, on{}, off{};
+    SensorSeason computerSeason{}, season{};
+};
+
+namespace {
+
+// The read of the device's clock, seasons and power times; on failure its
+// message and nothing.
+std::optional<ClockReadings> readClock(Job &job, PortHandle canal, uint16_t address) {
+    ClockReadings r;
+    const TimeZoneRules rules = timing::systemZoneRules();
+    xSysSeasonSensorSeason(&rules, &r.computerSeason);
+
+    // The read goes out FrameTime before a second boundary; the computer's
+    // time to compare with is the send sample plus FrameTime.
+    const double frameTime = timing::frameTimeMs(comGetSpeed(canal));
+    timing::WallClock &clock = timing::wallClock();
+    const timing::TimedSend plan = timing::planSend(clock.now(), frameTime);
+    int64_t sent = 0;
+    bool ok = false;
+    {
+        ExchangePauseScope noPause(0);
+        sent = timing::waitForInstant(clock, plan.instant);
+        ok = ipcGetTimeCurrent(canal, address, &r.device) == 1;
+    }
+    const auto failed = [&job](const char *text) {
+        job.error(QString::fromUtf8(text));
+        return std::nullopt;
+    };
+    if (!ok) return failed("Чтение текущего времени не выполнено");
+    r.computer = timing::localTime(sent + static_cast<int64_t>(frameTime * timing::kNsPerMs));
+    if (ipcGetSeason(canal, address, &r.season) != 1) return failed("Чтение сезонов не выполнено");
+    job.wait(50);
+    if (ipcGetTimePowerON(canal, address, &r.on) != 1) return failed("Чтение времени включения не выполнено");
+    job.wait(50);
+    if (ipcGetTimePowerOFF(canal, address, &r.off) != 1) return failed("Чтение времени выключения не выполнено");
+    job.wait(50);
+    return r;
+}
+
+// One sample gives the instant and the value: the local second that begins
+// where the frame's last bit arrives.
+bool setClockAtSecond(Job &job, PortHandle canal, uint16_t address) {
+    const double frameTime = timing::frameTimeMs(comGetSpeed(canal));
+    timing::WallClock &clock = timing::wallClock();
+    const timing::TimedSend plan = timing::planSend(clock.now(), frameTime);
+    const SysTime value = timing::localTime(plan.boundary);
+    bool ok = false;
+    {
+        ExchangePauseScope noPause(0);
+        timing::waitForInstant(clock, plan.instant);
+        ok = ipcSetTime(canal, address, &value) == 1;
+    }
+    job.wait(1500);
+    return ok;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // TfmSensorTime
 
-SensorTimeWindow::SensorTimeWindow(Services &services, QWidget *parent) : QDialog(parent), s_(services) {
+SensorTimeWindow::SensorTimeWindow(Services &services, QWidget *parent)
+    : QDialog(parent), s_(services), runner_(services.ui) {
     setObjectName(QStringLiteral("TfmSensorTime"));
     setWindowTitle(QStringLiteral("Корректировка времени"));
     setModal(true);
@@ -133,85 +196,46 @@ void SensorTimeWindow::showEvent(QShowEvent *event) {
         l->clear();
 }
 
-void SensorTimeWindow::setButtons(bool enabled) {
-    get_->setEnabled(enabled);
-    set_->setEnabled(enabled);
-}
-
-bool SensorTimeWindow::readTimes() {
-    setButtons(false);
-    s_.ui.pushProgress(QStringLiteral("Чтение параметров времени"));
-    const bool ok = readTimesInner();
-    s_.ui.popProgress();
-    setButtons(true);
-    return ok;
-}
-
-bool SensorTimeWindow::readTimesInner() {
-    const TimeZoneRules rules = timing::systemZoneRules();
-    SensorSeason computerSeason{};
-    xSysSeasonSensorSeason(&rules, &computerSeason);
-
-    // The read goes out FrameTime before a second boundary; the computer's
-    // time to compare with is the send sample plus FrameTime.
-    const double frameTime = timing::frameTimeMs(comGetSpeed(canal_));
-    timing::WallClock &clock = timing::wallClock();
-    const timing::TimedSend plan = timing::planSend(clock.now(), frameTime);
-    SysTime device{};
-    int64_t sent = 0;
-    bool ok = false;
-    {
-        ExchangePauseScope noPause(0);
-        sent = timing::waitForInstant(clock, plan.instant);
-        ok = ipcGetTimeCurrent(canal_, address_, &device) == 1;
-    }
-    if (!ok) return s_.ui.showError(QStringLiteral("Чтение текущего времени не выполнено"));
-    const SysTime computer = timing::localTime(sent + static_cast<int64_t>(frameTime * timing::kNsPerMs));
-
-    SensorSeason season{};
-    if (ipcGetSeason(canal_, address_, &season) != 1)
-        return s_.ui.showError(QStringLiteral("Чтение сезонов не выполнено"));
-    devicePause(50);
-    SysTime on{}, off{};
-    if (ipcGetTimePowerON(canal_, address_, &on) != 1)
-        return s_.ui.showError(QStringLiteral("Чтение времени включения не выполнено"));
-    devicePause(50);
-    if (ipcGetTimePowerOFF(canal_, address_, &off) != 1)
-        return s_.ui.showError(QStringLiteral("Чтение времени выключения не выполнено"));
-    devicePause(50);
-
-    sysTime_->setText(longDateTimeMsText(computer));
-    senTime_->setText(longDateTimeMsText(device));
-    powerOn_->setText(longDateTimeMsText(on));
-    powerOff_->setText(longDateTimeMsText(off));
-    sysSummer_->setText(transition(computerSeason.SummerMonth, computerSeason.SummerWeek, computerSeason.SummerHour));
-    sysWinter_->setText(transition(computerSeason.WinterMonth, computerSeason.WinterWeek, computerSeason.WinterHour));
-    if (season.SummerMonth == 0) {
-        senSummer_->setText(kNoTransitions);
-        senWinter_->setText(kNoTransitions);
-    } else {
-        senSummer_->setText(transition(season.SummerMonth, season.SummerWeek, season.SummerHour));
-        senWinter_->setText(transition(season.WinterMonth, season.WinterWeek, season.WinterHour));
-    }
-    diff_->setText(QString::fromStdString(timing::differenceText(computer, device)));
+bool SensorTimeWindow::run(const QString &progress, std::function<bool(Job &)> sequence) {
+    auto ok = std::make_shared<bool>(false);
+    const bool started = runner_.start(
+        this, [ok, sequence = std::move(sequence)](Job &job) { *ok = sequence(job); }, progress);
+    if (!started) return false;
+    connect(
+        &runner_, &JobRunner::finished, this, [this, ok] { emit operationDone(*ok); }, Qt::SingleShotConnection);
     return true;
 }
 
-bool SensorTimeWindow::setClockAtSecond() {
-    // One sample gives the instant and the value: the local second that
-    // begins where the frame's last bit arrives.
-    const double frameTime = timing::frameTimeMs(comGetSpeed(canal_));
-    timing::WallClock &clock = timing::wallClock();
-    const timing::TimedSend plan = timing::planSend(clock.now(), frameTime);
-    const SysTime value = timing::localTime(plan.boundary);
-    bool ok = false;
-    {
-        ExchangePauseScope noPause(0);
-        timing::waitForInstant(clock, plan.instant);
-        ok = ipcSetTime(canal_, address_, &value) == 1;
+bool SensorTimeWindow::readAndShow(Job &job, PortHandle canal, uint16_t address) {
+    const auto readings = readClock(job, canal, address);
+    if (!readings) return false;
+    job.post([this, r = *readings] { showReadings(r); });
+    return true;
+}
+
+void SensorTimeWindow::showReadings(const ClockReadings &r) {
+    sysTime_->setText(longDateTimeMsText(r.computer));
+    senTime_->setText(longDateTimeMsText(r.device));
+    powerOn_->setText(longDateTimeMsText(r.on));
+    powerOff_->setText(longDateTimeMsText(r.off));
+    const SensorSeason &c = r.computerSeason;
+    sysSummer_->setText(transition(c.SummerMonth, c.SummerWeek, c.SummerHour));
+    sysWinter_->setText(transition(c.WinterMonth, c.WinterWeek, c.WinterHour));
+    if (r.season.SummerMonth == 0) {
+        senSummer_->setText(kNoTransitions);
+        senWinter_->setText(kNoTransitions);
+    } else {
+        senSummer_->setText(transition(r.season.SummerMonth, r.season.SummerWeek, r.season.SummerHour));
+        senWinter_->setText(transition(r.season.WinterMonth, r.season.WinterWeek, r.season.WinterHour));
     }
-    devicePause(1500);
-    return ok;
+    diff_->setText(QString::fromStdString(timing::differenceText(r.computer, r.device)));
+}
+
+bool SensorTimeWindow::readTimes() {
+    const PortHandle canal = canal_;
+    const uint16_t address = address_;
+    return run(QStringLiteral("Чтение параметров времени"),
+               [this, canal, address](Job &job) { return readAndShow(job, canal, address); });
 }
 
 bool SensorTimeWindow::setTimes() {
@@ -225,25 +249,23 @@ bool SensorTimeWindow::setTimes() {
     xSysSeasonSensorSeason(&rules, &season);
     if (!setSeason_->isChecked()) season.SummerMonth = season.SummerWeek = season.SummerHour = 0;
 
-    setButtons(false);
-    s_.ui.pushProgress(QStringLiteral("Синхронизация времени"));
-    bool ok = false;
-    if (ipcSetSeason(canal_, address_, &season) != 1) {
-        s_.ui.showError(QStringLiteral("Установка сезонов не выполнена"));
-    } else {
-        devicePause(200);
-        if (!setClockAtSecond()) {
-            s_.ui.showError(QStringLiteral("Установка времени не выполнена"));
-        } else {
-            devicePause(200);
-            ok = true;
+    const PortHandle canal = canal_;
+    const uint16_t address = address_;
+    return run(QStringLiteral("Синхронизация времени"), [this, canal, address, season](Job &job) {
+        if (ipcSetSeason(canal, address, &season) != 1) {
+            job.error(QStringLiteral("Установка сезонов не выполнена"));
+            return false;
         }
-    }
-    s_.ui.popProgress();
-    setButtons(true);
-    if (!ok) return false;
-    devicePause(200);
-    return readTimes();
+        job.wait(200);
+        if (!setClockAtSecond(job, canal, address)) {
+            job.error(QStringLiteral("Установка времени не выполнена"));
+            return false;
+        }
+        job.wait(200);
+        job.wait(200);
+        job.progress(QStringLiteral("Чтение параметров времени"));
+        return readAndShow(job, canal, address);
+    });
 }
 
 bool SensorTimeWindow::writeManualSeason() {
@@ -251,22 +273,32 @@ bool SensorTimeWindow::writeManualSeason() {
         static_cast<uint8_t>(summerMonth_->value()), static_cast<uint8_t>(summerDay_->value()),
         static_cast<uint8_t>(summerHour_->value()),  static_cast<uint8_t>(winterMonth_->value()),
         static_cast<uint8_t>(winterDay_->value()),   static_cast<uint8_t>(winterHour_->value())};
-    if (ipcSetSeason(canal_, address_, &season) != 1)
-        return s_.ui.showError(QStringLiteral("Установка сезонов не выполнена"));
-    devicePause(200);
-    SensorSeason back{};
-    if (ipcGetSeason(canal_, address_, &back) != 1)
-        return s_.ui.showError(QStringLiteral("Установка сезонов не выполнена"));
-    if (std::memcmp(&back, &season, sizeof season) != 0)
-        return s_.ui.showError(QStringLiteral("Принятые и переданные данные не совпадают"));
-    return true;
+    const PortHandle canal = canal_;
+    const uint16_t address = address_;
+    return run(QString(), [canal, address, season](Job &job) {
+        if (ipcSetSeason(canal, address, &season) != 1) {
+            job.error(QStringLiteral("Установка сезонов не выполнена"));
+            return false;
+        }
+        job.wait(200);
+        SensorSeason back{};
+        if (ipcGetSeason(canal, address, &back) != 1) {
+            job.error(QStringLiteral("Установка сезонов не выполнена"));
+            return false;
+        }
+        if (std::memcmp(&back, &season, sizeof season) != 0) {
+            job.error(QStringLiteral("Принятые и переданные данные не совпадают"));
+            return false;
+        }
+        return true;
+    });
 }
 
 // ---------------------------------------------------------------------------
 // TfmSynkTime
 
 SyncTimeWindow::SyncTimeWindow(Services &services, QWidget *parent)
-    : QDialog(parent), s_(services), runner_(new MinuteSyncRunner(this)) {
+    : QDialog(parent), s_(services), runner_(services.ui) {
     setObjectName(QStringLiteral("TfmSynkTime"));
     setWindowTitle(QStringLiteral("Синхронизация времени"));
     setModal(true);
@@ -287,17 +319,9 @@ SyncTimeWindow::SyncTimeWindow(Services &services, QWidget *parent)
     layout->addLayout(buttons);
 
     connect(ok_, &QPushButton::clicked, this, &SyncTimeWindow::startSync);
-    connect(stop_, &QPushButton::clicked, this, &SyncTimeWindow::stopSync);
-    connect(runner_, &MinuteSyncRunner::progress, progress_, &QProgressBar::setValue);
-    connect(runner_, &MinuteSyncRunner::finished, this, [this](bool sent) {
-        if (!sent) progress_->setValue(0);
-        ok_->setEnabled(true);
-        stop_->setEnabled(false);
-        emit syncFinished(sent);
-    });
 }
 
-SyncTimeWindow::~SyncTimeWindow() { runner_->stopAndJoin(); }
+SyncTimeWindow::~SyncTimeWindow() { runner_.stopAndJoin(); }
 
 void SyncTimeWindow::prepare(PortHandle canal, uint16_t address) {
     canal_ = canal;
@@ -321,21 +345,49 @@ void SyncTimeWindow::showEvent(QShowEvent *event) {
     s_.ui.place(this, Placement::Standard);
 }
 
+// The broadcast command 27 with an all-zero block to every device, no
+// reply, at the next minute less FrameTime; the exchange pause is 0 while
+// it waits. "Stop" (the runner's stop button) ends the wait.
 void SyncTimeWindow::startSync() {
-    if (!runner_->start(canal_)) return;
-    ok_->setEnabled(false);
-    stop_->setEnabled(true);
+    const PortHandle canal = canal_;
+    const double frameTime = timing::frameTimeMs(comGetSpeed(canal));
+    auto sent = std::make_shared<bool>(false);
+    pause_ = std::make_unique<ExchangePauseScope>(0);
     progress_->setValue(0);
+    const bool started = runner_.start(this, [this, canal, frameTime, sent](Job &job) {
+        timing::MinuteSync sync(timing::wallClock(), frameTime);
+        *sent =
+            sync.run([&job] { return job.stopRequested(); },
+                     [this, &job](int percent) { job.post([this, percent] { progress_->setValue(percent); }); },
+                     [canal] {
+                         const std::array<uint8_t, IO5309_PARAM_SIZE> zero{};
+                         ipcCmdRun(canal, IO5309_BROADCAST, IO5309_CMD_SET_TARIFF_ZONE, zero.data(), nullptr, 0, 0, 0);
+                     });
+    });
+    if (!started) {
+        pause_.reset();
+        return;
+    }
+    connect(
+        &runner_, &JobRunner::finished, this,
+        [this, sent] {
+            pause_.reset();
+            if (!*sent) progress_->setValue(0);
+            emit syncFinished(*sent);
+        },
+        Qt::SingleShotConnection);
 }
 
-void SyncTimeWindow::stopSync() { runner_->stop(); }
+void SyncTimeWindow::stopSync() { runner_.requestStop(); }
 
-bool SyncTimeWindow::running() const { return runner_->running(); }
+bool SyncTimeWindow::running() const { return runner_.running(); }
 
 void SyncTimeWindow::done(int result) {
-    runner_->stopAndJoin();
-    ok_->setEnabled(true);
-    stop_->setEnabled(false);
+    if (runner_.running()) {
+        runner_.stopAndJoin();
+        pause_.reset();
+        progress_->setValue(0);
+    }
     QDialog::done(result);
 }
 

@@ -4,16 +4,21 @@
 //    both season transitions and the last power-on and power-off, sets the
 //    transitions and the clock from the computer, and writes a manual season;
 //  - TfmSynkTime "Синхронизация времени": the broadcast minute
-//    synchronisation, run by MinuteSyncRunner.
-// The measurement polling pauses while either window is open.
+//    synchronisation.
+// The measurement polling pauses while either window is open; their device
+// work runs on the shell's job runner.
 //
 // Main thread only.
 #pragma once
 
 #include <QDialog>
 #include <QString>
+#include <functional>
+#include <memory>
 
 #include "io5309.h"
+#include "shell/services/job_runner.h"
+#include "shell/services/library_config.h"
 
 class QCheckBox;
 class QLabel;
@@ -24,7 +29,7 @@ class QSpinBox;
 namespace pw {
 
 struct Services;
-class MinuteSyncRunner;
+struct ClockReadings;
 
 class SensorTimeWindow : public QDialog {
     Q_OBJECT
@@ -35,20 +40,27 @@ public:
     void openClock(PortHandle canal, uint16_t address);
     void setTarget(PortHandle canal, uint16_t address);
 
-    // "Получить", "Установить", "Установить сезон". Each true on success.
+    // "Получить", "Установить", "Установить сезон": each starts its job and
+    // returns whether it started; operationDone() tells how it ended.
     bool readTimes();
     bool setTimes();
     bool writeManualSeason();
+    JobRunner &runner() { return runner_; }
+
+signals:
+    void operationDone(bool ok);
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    bool readTimesInner();
-    bool setClockAtSecond();
-    void setButtons(bool enabled);
+    bool run(const QString &progress, std::function<bool(Job &)> sequence);
+    // Worker side: the read, then its results posted to the labels.
+    bool readAndShow(Job &job, PortHandle canal, uint16_t address);
+    void showReadings(const ClockReadings &readings);
 
     Services &s_;
+    JobRunner runner_;
     PortHandle canal_ = IO5309_INVALID_HANDLE;
     uint16_t address_ = 0;
     QPushButton *get_, *set_, *seasonButton_;
@@ -85,7 +97,8 @@ private:
     PortHandle canal_ = IO5309_INVALID_HANDLE;
     QPushButton *ok_, *stop_;
     QProgressBar *progress_;
-    MinuteSyncRunner *runner_;
+    JobRunner runner_;  // "Stop" is its stop button
+    std::unique_ptr<ExchangePauseScope> pause_;
 };
 
 }  // namespace pw

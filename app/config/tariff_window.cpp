@@ -12,10 +12,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "config/device_waits.h"
 #include "config/tariff/tariff_check.h"
 #include "config/tariff/tariff_text.h"
 #include "config/tariff/tariff_view.h"
+#include "shell/services/clock.h"
 #include "shell/services/cp1251.h"
 #include "shell/services/messages.h"
 #include "shell/services/services.h"
@@ -272,7 +272,7 @@ void TariffWindow::loadFile() {
     const tariff::DeviceProgram device(loaded, powerPeriod, recordSizes, capacities);
     if (ipcWriteTariff(canal_, address_, &device.program(), password) != 1)
         s_.ui.showError(QStringLiteral("Ошибка записи тарифов"));
-    devicePause(100);
+    clock::sleep(100);  // the device settles before the refresh reads it back
     s_.ui.popProgress();
     refresh();
 }

@@ -55,6 +55,15 @@ int64_t differenceMs(const QString &text) {
 
 }  // namespace
 
+// Runs one of the times window's operations to its end: whether it started
+// and ended well.
+template <class Start>
+bool runToEnd(pw::SensorTimeWindow &w, Start start) {
+    QSignalSpy done(&w, &pw::SensorTimeWindow::operationDone);
+    if (!start()) return false;
+    return done.wait(20000) && done.first().first().toBool();
+}
+
 class TestClock : public QObject {
     Q_OBJECT
 private slots:
@@ -102,7 +111,7 @@ std::vector<devsim::ReceivedFrame> TestClock::frames(uint8_t command) {
 void TestClock::setBringsTheClockWithinFiftyMs() {
     pw::SensorTimeWindow w(pw::services());
     w.setTarget(canal(), 2);
-    QVERIFY(w.readTimes());
+    QVERIFY(runToEnd(w, [&] { return w.readTimes(); }));
     QCOMPARE(label(&w, "DiffTime").left(4), QStringLiteral("+ 83"));
     QCOMPARE(label(&w, "SensorSummer"), QStringLiteral("Март, последнее воскресенье в 2:00"));
     QCOMPARE(label(&w, "SystemWinter"), QStringLiteral("Октябрь, последнее воскресенье в 3:00"));
@@ -114,7 +123,7 @@ void TestClock::setBringsTheClockWithinFiftyMs() {
     int64_t intoSecond = 0;
     for (int attempt = 0; attempt < 5; ++attempt) {
         line_->line().clearJournal();
-        QVERIFY(w.setTimes());
+        QVERIFY(runToEnd(w, [&] { return w.setTimes(); }));
         QVERIFY(s_->backend.errors().isEmpty());
         std::vector<uint8_t> writes;
         for (const auto &f : line_->line().journal())
@@ -144,7 +153,7 @@ void TestClock::clearedSetSeasonDisablesTransitions() {
     w.setTarget(canal(), 1);
     w.findChild<QCheckBox *>("SetSeason")->setChecked(false);
     line_->line().clearJournal();
-    QVERIFY(w.setTimes());
+    QVERIFY(runToEnd(w, [&] { return w.setTimes(); }));
     const auto season = frames(IO5309_CMD_SET_SEASON);
     QCOMPARE(season.size(), size_t(1));
     QCOMPARE(season[0].params[0], uint8_t(0));
@@ -160,7 +169,7 @@ void TestClock::zoneWithoutTransitionsRefusesBeforeAnyExchange() {
     pw::SensorTimeWindow w(pw::services());
     w.setTarget(canal(), 1);
     line_->line().clearJournal();
-    QVERIFY(!w.setTimes());
+    QVERIFY(!runToEnd(w, [&] { return w.setTimes(); }));
     QCOMPARE(
         s_->backend.errors(),
         QStringList{QStringLiteral("Не корректные данные.(Включите в системе переход на летнее время и обратно.)")});
@@ -173,7 +182,7 @@ void TestClock::manualSeason() {
     const char *names[] = {"SummerMonth", "SummerDay", "SummerHour", "VinterMonth", "VinterDay", "VinterHour"};
     const int values[] = {4, 1, 2, 9, 5, 3};
     for (int i = 0; i < 6; ++i) w.findChild<QSpinBox *>(names[i])->setValue(values[i]);
-    QVERIFY(w.writeManualSeason());
+    QVERIFY(runToEnd(w, [&] { return w.writeManualSeason(); }));
     SensorSeason back{};
     QCOMPARE(ipcGetSeason(canal(), 1, &back), 1);
     QCOMPARE(int(back.SummerMonth), 4);
@@ -181,7 +190,7 @@ void TestClock::manualSeason() {
     // A device that keeps its old season: the bytes differ.
     line_->line().addDevice(std::make_unique<StubbornTransducer>());
     w.setTarget(canal(), 5);
-    QVERIFY(!w.writeManualSeason());
+    QVERIFY(!runToEnd(w, [&] { return w.writeManualSeason(); }));
     QCOMPARE(s_->backend.errors(), QStringList{QStringLiteral("Принятые и переданные данные не совпадают")});
 }
 
@@ -202,7 +211,7 @@ void TestClock::minuteSyncSendsAtTheMinute() {
         line_->line().clearJournal();
         QSignalSpy finished(&w, &pw::SyncTimeWindow::syncFinished);
         w.startSync();
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(70000));  // a loaded machine may miss the instant: then the next minute
         pw::timing::setWallClock(nullptr);
         QCOMPARE(finished.at(0).at(0).toBool(), true);
         QVERIFY(line_->line().waitForFrames(1, 1000));

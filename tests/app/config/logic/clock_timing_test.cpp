@@ -107,8 +107,8 @@ TEST(MinuteSyncTest, SendsOnceAtTheInstant) {
     std::vector<int> progress;
     int64_t sentAt = 0;
     MinuteSync sync(clock, frameTimeMs(9600));
-    EXPECT_TRUE(sync.run(
-        stop, [&](int p) { progress.push_back(p); }, [&] { sentAt = clock.now(); }));
+    EXPECT_TRUE(
+        sync.run([&] { return stop.load(); }, [&](int p) { progress.push_back(p); }, [&] { sentAt = clock.now(); }));
     EXPECT_GE(sentAt, kT0 + kNsPerMinute - 18'750'000);
     EXPECT_LT(sentAt, kT0 + kNsPerMinute - 18'750'000 + kMissedNs);
     ASSERT_FALSE(progress.empty());
@@ -137,8 +137,7 @@ TEST(MinuteSyncTest, MissedInstantWaitsForTheNextMinute) {
     clock.stop = &stop;
     int sends = 0;
     MinuteSync sync(clock, frameTimeMs(9600));
-    EXPECT_FALSE(sync.run(
-        stop, [](int) {}, [&] { ++sends; }));
+    EXPECT_FALSE(sync.run([&] { return stop.load(); }, [](int) {}, [&] { ++sends; }));
     EXPECT_EQ(sends, 0);
     // 4 ms after the instant is still in time.
     LateClock onTime(kT0 + 58 * kSecond);
@@ -146,8 +145,7 @@ TEST(MinuteSyncTest, MissedInstantWaitsForTheNextMinute) {
     std::atomic<bool> go{false};
     int64_t sentAt = 0;
     MinuteSync second(onTime, frameTimeMs(9600));
-    EXPECT_TRUE(second.run(
-        go, [](int) {}, [&] { sentAt = onTime.now(); }));
+    EXPECT_TRUE(second.run([&] { return go.load(); }, [](int) {}, [&] { sentAt = onTime.now(); }));
     EXPECT_GT(sentAt - (kT0 + kNsPerMinute - 18'750'000), 3 * kNsPerMs);
 }
 
@@ -156,13 +154,12 @@ TEST(MinuteSyncTest, StopSendsNothingAndLeavesProgressAt0) {
     std::atomic<bool> stop{false};
     int last = -1, sends = 0;
     MinuteSync sync(clock, frameTimeMs(9600));
-    EXPECT_FALSE(sync.run(
-        stop,
-        [&](int p) {
-            last = p;
-            if (p >= 50) stop = true;
-        },
-        [&] { ++sends; }));
+    EXPECT_FALSE(sync.run([&] { return stop.load(); },
+                          [&](int p) {
+                              last = p;
+                              if (p >= 50) stop = true;
+                          },
+                          [&] { ++sends; }));
     EXPECT_EQ(sends, 0);
     EXPECT_EQ(last, 0);
     EXPECT_EQ(MinuteSync::progressPercent(59, 59), 100);
