@@ -43,9 +43,9 @@ const Box &quantityBox(int index) { return kQuantities[std::clamp(index, 0, kQua
 
 const char *powerKindText(int entry) { return kPowerKindTexts[std::clamp(entry, 0, kPowerKinds - 1)]; }
 
-View view(const ConfigBlock &config, const Frames &frames, bool slots) {
+View view(const ConfigBlock &config, const Frames &frames, bool slotLayout) {
     View v;
-    v.slots = slots;
+    v.slotLayout = slotLayout;
     for (int i = 0; i < kQuantityBoxes; ++i) {
         const auto [byte, n] = quantityBit(i);
         v.quantities[i] = bit(config[byte], n);
@@ -60,7 +60,7 @@ View view(const ConfigBlock &config, const Frames &frames, bool slots) {
 }
 
 void collect(const View &v, ConfigBlock &config, Frames &frames) {
-    if (v.slots) {
+    if (v.slotLayout) {
         for (int i = 0; i < kSetBoxes; ++i) setBit(config[1 + i / 8], i % 8, v.sets[i]);
         for (int i = 0; i < kTsBoxes; ++i) setBit(config[6], i, v.telesignals[i]);
     } else {

@@ -38,7 +38,7 @@ inline constexpr int kPowerKinds = 3;
 const char *powerKindText(int entry);
 
 struct View {
-    bool slots = false;  // sixteen-slot transducer
+    bool slotLayout = false;  // sixteen-slot transducer
     std::array<bool, kQuantityBoxes> quantities{};
     std::array<bool, kSetBoxes> sets{};
     std::array<bool, kTsBoxes> telesignals{};
@@ -48,7 +48,7 @@ struct View {
     uint16_t interval = 0;  // as read (the edit shows at most 255)
 };
 
-View view(const ConfigBlock &config, const Frames &frames, bool slots);
+View view(const ConfigBlock &config, const Frames &frames, bool slotLayout);
 // The write's records: `config` and `frames` as read, with the view's values
 // put in. A view whose powerEntry is -1 keeps the kind as read.
 void collect(const View &v, ConfigBlock &config, Frames &frames);

@@ -67,6 +67,8 @@ public:
     // Empties the sensor list (which also blanks status panel 2).
     virtual void clearSensors() = 0;
     virtual bool isPolling() const = 0;
+    // Brings the measurement page "Индикаторы" (TU and TC states) to the front.
+    virtual void showIndicatorsPage() = 0;
 };
 
 class NullPolling : public PollingControl {
@@ -75,6 +77,7 @@ public:
     void startPolling() override {}
     void clearSensors() override {}
     bool isPolling() const override { return false; }
+    void showIndicatorsPage() override {}
 };
 
 // The one PollingControl the services hand out: it forwards to the
@@ -86,6 +89,7 @@ public:
     void startPolling() override { target_->startPolling(); }
     void clearSensors() override { target_->clearSensors(); }
     bool isPolling() const override { return target_->isPolling(); }
+    void showIndicatorsPage() override { target_->showIndicatorsPage(); }
 
 private:
     NullPolling null_;

@@ -37,7 +37,7 @@ private:
 // Counts the polling seam's calls.
 class CountingPolling : public pw::PollingControl {
 public:
-    int stops = 0, starts = 0, clears = 0;
+    int stops = 0, starts = 0, clears = 0, indicatorPages = 0;
     bool running = false;
     bool stopPolling(bool) override {
         ++stops;
@@ -51,6 +51,7 @@ public:
     }
     void clearSensors() override { ++clears; }
     bool isPolling() const override { return running; }
+    void showIndicatorsPage() override { ++indicatorPages; }
 };
 
 // The waits the program and the library prescribed, recorded instead of
