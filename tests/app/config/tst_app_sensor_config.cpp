@@ -119,6 +119,39 @@ private slots:
         QCOMPARE(int(frames[1]), 255);
     }
 
+    // A power kind without an entry selects none and the write asks for one
+    // (nothing sent); an interval above 255 nobody touched goes back as read.
+    void unknownKindAndLongIntervalStayAsRead() {
+        startLine();
+        const uint8_t longSlices[3] = {2, 0x2C, 0x01};  // 300 minutes
+        QCOMPARE(ipcSetConfigFrames(canal_, 1, longSlices), 1);
+        devsim::ReplyFilter filter;
+        filter.command = IO5309_CMD_GET_CURVE_FRAMES;
+        filter.record = 1;
+        filter.change = devsim::ByteChange::Set;
+        filter.byte = 0;
+        filter.value = 9;
+        line_->line().addReplyFilter(filter);
+        SensorConfigWindow w(services());
+        QVERIFY(w.prepare(canal_, 1));
+        auto *kinds = w.findChild<QComboBox *>("FramesType");
+        QCOMPARE(kinds->currentIndex(), -1);
+        QCOMPARE(w.findChild<QSpinBox *>("PeriodTime")->value(), 255);
+        line_->line().clearJournal();
+        w.writeConfig();
+        QVERIFY(!w.runner().running());
+        QVERIFY(services().ui.alertActive());
+        QCOMPARE(line_->line().journalSize(), size_t(0));
+
+        kinds->setCurrentIndex(1);
+        write(w);
+        QVERIFY(services_->backend.messages.isEmpty());
+        uint8_t slices[3] = {};
+        QCOMPARE(ipcGetConfigFrames(canal_, 1, slices), 1);
+        QCOMPARE(int(slices[0]), 2);
+        QCOMPARE(int(slices[1] | slices[2] << 8), 300);
+    }
+
     void filteredFixingPeriodIsAMismatch() {
         startLine();
         SensorConfigWindow w(services());
