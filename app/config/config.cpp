@@ -1,8 +1,5 @@
 #include "config/config.h"
 
-#include <QApplication>
-#include <QCursor>
-
 #include "config/clock_windows.h"
 #include "config/sensor_config_window.h"
 #include "config/set_tu_window.h"
@@ -76,11 +73,7 @@ Config::Config(Services &s, MenuHost &host) : windows_(std::make_unique<Windows>
         PollingPause pause(*s.polling);
         if (!identify(s, address, type)) return;
         if (Is5309Model18(&type, 0) == 1) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            w->tuConfig.prepare(s.canal.handle(), address);
-            QApplication::restoreOverrideCursor();
-            s.ui.place(&w->tuConfig, Placement::Standard);
-            w->tuConfig.exec();
+            w->tuConfig.openSettings(s.canal.handle(), address);
             return;
         }
         SetpointsWindow setpoints(s, w->parent);

@@ -1,5 +1,6 @@
 #include "config/tu_config_window.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
@@ -183,7 +184,10 @@ void TuConfigWindow::prepare(PortHandle canal, uint16_t address) {
 }
 
 void TuConfigWindow::openSettings(PortHandle canal, uint16_t address) {
+    // The wait cursor while the first read runs.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     prepare(canal, address);
+    QApplication::restoreOverrideCursor();
     s_.ui.place(this, Placement::Standard);
     exec();
     options_->hide();

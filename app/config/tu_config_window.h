@@ -44,6 +44,7 @@ public:
     // Fresh tables, the first read (and its wait); the window opens after a
     // failed read too.
     void prepare(PortHandle canal, uint16_t address);
+    // prepare() under the wait cursor, then the window modally.
     void openSettings(PortHandle canal, uint16_t address);
 
     void readAll();   // "Обновить" (and the read on opening)

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
@@ -79,6 +80,11 @@ private slots:
         QVERIFY(main_->commandButton("MOpStatus")->isEnabled());
         QVERIFY(main_->commandButton("MOpTele")->isEnabled());
         QVERIFY(main_->menuItem("M17SensorConfig")->isEnabled());
+        // The TU window's way to the page of TU and TC states.
+        services().polling->showIndicatorsPage();
+        auto *pages = main_->findChild<QTabWidget *>("PageControl");
+        QVERIFY(pages);
+        QCOMPARE(pages->currentWidget()->objectName(), QStringLiteral("TabSheetTU"));
     }
 
     void setpointsFollowTheIdentity() {

@@ -109,6 +109,8 @@ private slots:
         setpoints::Block device0{};
         QCOMPARE(ipcGetStatus(canal_, 1, type.StatusType, device0.data()), 1);
         device0[18] |= 0x80;
+        device0[10] = 0xE9;  // analog input 1 maximum 1001: model 3 shows 5.448 mA, which is 1000
+        device0[11] = 0x03;
         if (items == 15)
             for (size_t i = 35; i <= 39; ++i) device0[i] = static_cast<uint8_t>(0x30 + i);
         QCOMPARE(ipcSetStatus(canal_, 1, type.StatusType, 0, device0.data()), 1);
@@ -177,6 +179,26 @@ private slots:
         QVERIFY(services_->backend.messages.isEmpty());
         QVERIFY(w.findChild<QPushButton *>("SaveButton")->isEnabled());
         setExchangePause(0);
+    }
+
+    void keysActOnlyWithoutModifiers() {
+        startLine(devsim::demoProfile());
+        SetpointsWindow w(services());
+        QVERIFY(w.prepare(canal_, 1, identity(1)));
+        w.show();
+        line_->line().clearJournal();
+        QTest::keyClick(&w, Qt::Key_F3, Qt::ControlModifier);
+        QTest::keyClick(&w, Qt::Key_F2, Qt::ShiftModifier);
+        QVERIFY(!w.runner().running());
+        QTest::keyClick(&w, Qt::Key_Escape, Qt::AltModifier);
+        QVERIFY(w.isVisible());
+        QCOMPARE(line_->line().journalSize(), size_t(0));
+        QTest::keyClick(&w, Qt::Key_F3);
+        QVERIFY(w.runner().running());
+        QVERIFY(finish(w.runner()));
+        QCOMPARE(int(frames(IO5309_CMD_GET_DATA).size()), 1);
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QVERIFY(!w.isVisible());
     }
 
     void wrongPasswordShowsAfterTheCheck() {
