@@ -1,8 +1,9 @@
 // The configuration subsystem: creates its windows once (tariff programs,
-// device clock correction, minute synchronisation) and brings the model-17
-// menu items "Настройка тарифов", "Коррекция часов ", "Синхронизация
-// времени" and "Синхронизация времени широковещательная" to life through
-// the MenuHost. The main window never includes it; the program entry
+// device clock correction, minute synchronisation, TU configuration, TU
+// switching, measurement configuration) and brings the model-17 menu items
+// "Настройка тарифов", "Коррекция часов ", "Синхронизация времени",
+// "Синхронизация времени широковещательная", "Конфигурация датчика" and the
+// command buttons "Уставки" and "ТУ" to life through the MenuHost. The main window never includes it; the program entry
 // creates it after the shell's settings windows.
 //
 // Main thread only.

@@ -13,6 +13,8 @@ namespace {
 constexpr std::string_view kDemoProfile = R"(# The demo line
 transducer 01 9600 model=0x17 version=3 revision=1 soft=10 serial=1701 curve=1
 transducer 02 9600 model=0x18 version=3 revision=1 soft=10 serial=1801 curve=1 clock=+83.4
+# A "-17" of the older software, with two analog inputs.
+transducer 03 9600 model=0x17 soft=8 analog=1 curve=1 serial=1703
 # One module of each type: the converter answers at 00 and the clock
 # calibration module at 80, as they always do.
 vx7304 00 9600 hard=1 soft=3 serial=250

@@ -59,6 +59,14 @@ void Transducer::initialiseStatus() {
             setpointSlots_[slot][0] = static_cast<uint8_t>(slot);
         for (size_t output = 0; output < outputLogic_.size(); ++output)
             outputLogic_[output][0] = static_cast<uint8_t>(kOutputLogicNibble << 4 | output);
+        // Three slots in use: maximum current 6000 present for 500 ms and
+        // allowed to switch a TU (its last three bytes hold the device's own
+        // data), minimum voltage 850 for 1000 ms, telesignal input 1 for
+        // 100 ms; TU 1 follows slot 1 (OR mask bit 0).
+        setpointSlots_[0] = {0x10, 0x70, 0x17, 0xF4, 0x01, 1, 0x5A, 0xA5, 0x01};
+        setpointSlots_[1] = {0xA1, 0x52, 0x03, 0xE8, 0x03, 0, 0, 0, 0};
+        setpointSlots_[2] = {0xE2, 0x00, 0x00, 0x64, 0x00, 0, 0, 0, 0};
+        outputLogic_[0][5] = 0x01;
         return;
     }
     const double volts = measurement_.nominalVolts(), amperes = measurement_.nominalAmperes();

@@ -46,6 +46,11 @@ TEST(ModuleProfile, DemoLineHoldsEveryModuleTypeAtItsOwnAddress) {
     EXPECT_EQ(types, all);
     EXPECT_EQ(demo.devices.at(0).address, 1);
     EXPECT_EQ(demo.devices.at(1).address, 2);
+    EXPECT_EQ(demo.devices.at(2).address, 3);
+    const auto &third = std::get<TransducerConfig>(demo.devices.at(2).settings);
+    EXPECT_EQ(third.model, 0x17);
+    EXPECT_EQ(third.soft, 8);
+    EXPECT_EQ(third.analog, 1);
 }
 
 TEST(ModuleProfile, AModuleAnswersTheAddressQueryOnBothCodesAndMovesOnEither) {

@@ -24,6 +24,9 @@ void MainWindow::observeSession() {
             [this](const MeasurementRecord &record, const SensorType &identity) {
                 pages_->apply(measurementDisplay(record, identity));
             });
+    connect(&session_, &MeasurementSession::indicatorsPageWanted, this, [this] {
+        if (QWidget *page = pages_->findChild<QWidget *>(QStringLiteral("TabSheetTU"))) pages_->setCurrentWidget(page);
+    });
     connect(&session_, &MeasurementSession::readStatus, this, [this](uint16_t address, bool ok) {
         setStatusText(
             3,

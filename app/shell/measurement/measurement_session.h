@@ -35,6 +35,8 @@ public:
     // Empties the sensor list and drops a clear request not yet carried.
     void clearSensors() override;
     bool isPolling() const override { return active_; }
+    // Asks the main window for the page "Indicators" (indicatorsPageWanted).
+    void showIndicatorsPage() override { emit indicatorsPageWanted(); }
 
     // AddSensor on a canal: false when listed already or the list is full.
     bool addSensor(PortHandle canal, uint16_t address, const SensorType &identity);
@@ -69,6 +71,7 @@ signals:
     // on: polling started; off: stopped, and clearDisplay asks to blank the pages.
     void pollingChanged(bool on, bool clearDisplay);
     void sensorsChanged(int count);
+    void indicatorsPageWanted();
 
 private:
     SensorList sensors_;

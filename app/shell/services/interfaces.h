@@ -74,6 +74,8 @@ public:
     virtual bool requestRegisterClear(PortHandle canal, uint16_t address, uint8_t code) = 0;
     // A device's address changed: a listed sensor is polled under the new one.
     virtual void sensorAddressChanged(PortHandle canal, uint16_t oldAddress, uint16_t newAddress) = 0;
+    // Brings the measurement page "Индикаторы" (TU and TC states) to the front.
+    virtual void showIndicatorsPage() = 0;
 };
 
 class NullPolling : public PollingControl {
@@ -84,6 +86,7 @@ public:
     bool isPolling() const override { return false; }
     bool requestRegisterClear(PortHandle, uint16_t, uint8_t) override { return false; }
     void sensorAddressChanged(PortHandle, uint16_t, uint16_t) override {}
+    void showIndicatorsPage() override {}
 };
 
 // The one PollingControl the services hand out: it forwards to the
@@ -101,6 +104,7 @@ public:
     void sensorAddressChanged(PortHandle canal, uint16_t oldAddress, uint16_t newAddress) override {
         target_->sensorAddressChanged(canal, oldAddress, newAddress);
     }
+    void showIndicatorsPage() override { target_->showIndicatorsPage(); }
 
 private:
     NullPolling null_;

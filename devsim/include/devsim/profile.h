@@ -82,8 +82,9 @@ struct LineProfile {
 std::optional<LineProfile> parseProfile(std::string_view text, std::string *error = nullptr);
 std::optional<LineProfile> loadProfile(const std::string &path, std::string *error = nullptr);
 
-// Two transducers at 9600 baud, a "-17" at 01 and a "-18" at 02, then one
-// module of each type at its own address.
+// Three transducers at 9600 baud, a "-17" at 01, a "-18" at 02 and a "-17"
+// of software 8 with two analog inputs at 03, then one module of each type
+// at its own address.
 LineProfile demoProfile();
 
 }  // namespace devsim

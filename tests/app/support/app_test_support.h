@@ -37,7 +37,7 @@ private:
 // Counts the polling seam's calls.
 class CountingPolling : public pw::PollingControl {
 public:
-    int stops = 0, starts = 0, clears = 0;
+    int stops = 0, starts = 0, clears = 0, indicatorPages = 0;
     bool running = false;
     bool stopPolling(bool) override {
         ++stops;
@@ -62,6 +62,7 @@ public:
     void sensorAddressChanged(PortHandle, uint16_t oldAddress, uint16_t newAddress) override {
         renames.append({oldAddress, newAddress});
     }
+    void showIndicatorsPage() override { ++indicatorPages; }
 };
 
 // The waits the program and the library prescribed, recorded instead of

@@ -88,7 +88,7 @@ void TestDiscovery::findsEveryDemoDevice() {
     DiscoveryOptions o = onCom1(0x00, 0x18);
     // The interface converter at 00 answers only its own commands, so an
     // identity scan does not list it.
-    QCOMPARE(discovery.runCycle(o, observer), 11);
+    QCOMPARE(discovery.runCycle(o, observer), 12);
     QVERIFY(observer.errors.isEmpty());
     QList<uint16_t> addresses;
     for (const FoundDevice &d : discovery.found()) {
@@ -97,11 +97,11 @@ void TestDiscovery::findsEveryDemoDevice() {
         QCOMPARE(d.port, 1u);
         QCOMPARE(d.canalText, QString("COM1:9600"));
     }
-    QCOMPARE(addresses, (QList<uint16_t>{0x01, 0x02, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18}));
+    QCOMPARE(addresses, (QList<uint16_t>{0x01, 0x02, 0x03, 0x10, 0x11, 0x12, 0x13, 0x14, 0x15, 0x16, 0x17, 0x18}));
     const FoundDevice &t17 = discovery.found()[0];
     QCOMPARE(t17.typeCode, uint16_t(0x5309));
     QCOMPARE(t17.line(), QString(" ИПЦ 5309-17-3.1; 1701; 0x0001; COM1:9600; ") + deviceTypeName(0x5309));
-    const FoundDevice &m7302 = discovery.found()[3];
+    const FoundDevice &m7302 = discovery.found()[4];
     QCOMPARE(m7302.kind, IO5309_KIND_MODULE);
     QCOMPARE(m7302.line(), QString(" VX 7302-1.F5; 7302; 0x0011; COM1:9600; ") + deviceTypeName(0x7302));
     // The clock calibration module answers at 80.
