@@ -1,10 +1,12 @@
 #include "pwctl_commands.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <QDateTime>
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -97,6 +99,18 @@ bool sleepUntil(int64_t ns, const std::atomic<bool> &stop) {
     return !stop;
 }
 
+// The program's exchange log: $XDG_STATE_HOME/phasewarden/io5309.log
+// (~/.local/state when unset), its folder made private when missing.
+std::string programLogPath() {
+    const char *state = std::getenv("XDG_STATE_HOME");
+    const char *home = std::getenv("HOME");
+    std::string dir = state && state[0] == '/' ? state : std::string(home ? home : ".") + "/.local/state";
+    mkdir(dir.c_str(), 0700);
+    dir += "/phasewarden";
+    mkdir(dir.c_str(), 0700);
+    return dir + "/io5309.log";
+}
+
 class Session {
 public:
     Session(const Invocation &inv, std::FILE *err) : inv_(inv), err_(err) {}
@@ -104,7 +118,7 @@ public:
         for (PortHandle h : open_) comCloseDevice(h);
         for (const PortChoice &p : inv_.ports)
             if (!p.path.empty()) comSetPortPath(p.number, nullptr);
-        if (!inv_.logPath.empty()) {
+        if (inv_.log) {
             int32_t off = 0;
             xSetDLLConfig(1, &off);
         }
@@ -114,8 +128,10 @@ public:
     void prepare() {
         for (const PortChoice &p : inv_.ports)
             if (!p.path.empty()) comSetPortPath(p.number, p.path.c_str());
-        if (!inv_.logPath.empty()) {
-            std::vector<char> path(inv_.logPath.begin(), inv_.logPath.end());
+        if (inv_.log) {
+            const std::string file = inv_.logPath.empty() ? programLogPath() : inv_.logPath;
+            if (inv_.verbose) std::fprintf(err_, "pwctl: exchange log %s\n", file.c_str());
+            std::vector<char> path(file.begin(), file.end());
             path.push_back('\0');
             xSetDLLConfig(4, path.data());
             int32_t on = 1;

@@ -4,8 +4,10 @@
 // on `err`), 2 on a usage error found only now (a journal the decoder does
 // not know).
 //
-// The thread that runs a command; `stop` may be set from a signal handler
-// (a read with --every ends after its current reading, whole).
+// `stop` may be set from a signal handler or another thread: a read with
+// --every ends after its current reading, whole; a scan within one
+// exchange. Any thread (one command at a time: the port table and the
+// exchange log are process-wide).
 #pragma once
 
 #include <atomic>

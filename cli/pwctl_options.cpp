@@ -27,7 +27,8 @@ const std::vector<OptionSpec> &optionTable() {
          {},
          "RTS handling: none (the converter switches), driver, manual (default none)"},
         {"--format", "text|csv|json", {}, "output: text (default), CSV with a header row, or one JSON object a line"},
-        {"--log", "FILE", {}, "write the exchange log (one hex line a frame) to FILE"},
+        {"--log", "", {}, "write the exchange log (one hex line a frame), as the program does"},
+        {"--log=FILE", "", {}, "the same, to FILE"},
         {"--verbose", "", {}, "say what is done on standard error"},
         {"--help", "", {}, "this text; after a command, the command's"},
         {"--from", "ADDR", {Command::Scan}, "first address (hex, default 00)"},
@@ -183,6 +184,7 @@ bool Parser::option(const std::string &name, const std::string &value) {
         else
             return fail("bad format '" + value + "' (text, csv or json)");
     } else if (name == "--log") {
+        inv_.log = true;
         inv_.logPath = value;
     } else if (name == "--verbose") {
         inv_.verbose = true;
@@ -309,7 +311,7 @@ ParseOutcome Parser::run() {
                     }
                     value = args_[++i];
                 }
-            } else if (inlineValue) {
+            } else if (inlineValue && name != "--log") {  // --log=FILE
                 fail(name + " takes no value");
                 break;
             }
@@ -391,7 +393,7 @@ std::string usageLine(Command command) {
     if (const CommandSpec *c = specOf(command))
         return std::string("usage: pwctl [OPTIONS] ") + c->name + " " + c->arguments + "\n";
     return "usage: pwctl [--port COMn|PATH] [--speed BAUD] [--timeout MS] [--rts none|driver|manual] "
-           "[--format text|csv|json] [--log FILE] [--verbose] COMMAND [ARGS]\n";
+           "[--format text|csv|json] [--log[=FILE]] [--verbose] COMMAND [ARGS]\n";
 }
 
 std::string helpText(Command command) {

@@ -31,7 +31,8 @@ struct Invocation {
     std::optional<uint32_t> timeoutMs;  // the canal's read time-out constant
     uint32_t rts = 3;                   // RTS_NONE
     Format format = Format::Text;
-    std::string logPath;  // the exchange log, when given
+    bool log = false;     // --log: the exchange log
+    std::string logPath;  // --log=FILE; empty: the program's log file
     bool verbose = false;
 
     Command command = Command::None;

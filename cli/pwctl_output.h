@@ -4,7 +4,7 @@
 // flushed at once, so a reader (or a stop by a signal) never sees half a
 // line.
 //
-// One writer per output; not shared between threads.
+// Any thread (a writer belongs to the thread that writes with it).
 #pragma once
 
 #include <cstdio>

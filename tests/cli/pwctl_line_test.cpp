@@ -4,11 +4,14 @@
 // saw them, and the fast search.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -338,8 +341,18 @@ TEST_F(DemoLine, PacedReadKeepsTheWallClockAndStopsWholeOnSigint) {
 
 TEST_F(DemoLine, RawSendsExactlyTheFrameGiven) {
     line_->clearJournal();
-    const Outcome run = runPwctl(on({"raw", "12", "2C", "0102030405060708", "--reply", "0"}));
+    char logPath[] = "/tmp/pwctl-log-XXXXXX";
+    const int logFd = mkstemp(logPath);
+    ASSERT_GE(logFd, 0);
+    close(logFd);
+    const Outcome run =
+        runPwctl(on({"raw", "12", "2C", "0102030405060708", "--reply", "0", std::string("--log=") + logPath}));
     ASSERT_EQ(run.status, 0) << run.err;
+    // The exchange log has the frame: one hex line.
+    std::ifstream log(logPath);
+    const std::string logged((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    unlink(logPath);
+    EXPECT_NE(logged.find("2c 01 02 03 04 05 06 07 08"), std::string::npos) << logged;
     ASSERT_TRUE(line_->waitForFrames(1, 2000));
     const std::vector<devsim::ReceivedFrame> frames = line_->journal();
     ASSERT_EQ(frames.size(), 1u);

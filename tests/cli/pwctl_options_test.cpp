@@ -60,6 +60,10 @@ TEST(PwctlOptions, CommandArguments) {
     auto journal = parse({"journal", "02", "9"});
     ASSERT_TRUE(journal.invocation) << journal.error;
     EXPECT_EQ(journal.invocation->journal, 9);
+    auto log = parse({"--log", "info", "01", "--log=/tmp/x.log"});
+    ASSERT_TRUE(log.invocation) << log.error;
+    EXPECT_TRUE(log.invocation->log);
+    EXPECT_EQ(log.invocation->logPath, "/tmp/x.log");
     auto help = parse({"read", "--help"});
     ASSERT_TRUE(help.invocation);
     EXPECT_TRUE(help.invocation->help);
