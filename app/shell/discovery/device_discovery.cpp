@@ -244,8 +244,10 @@ void DeviceDiscovery::scanCanal(PortHandle canal, const DiscoveryCanal &entry, c
 
 namespace {
 
-// How many fast bounds the search listens behind the last address.
+// How many fast bounds the search listens behind the last address, and
+// for the answer to a speed probe.
 constexpr uint32_t kTailBounds = 4;
+constexpr uint32_t kProbeBounds = 4;
 
 uint32_t bytesReceived(PortHandle canal) {
     PortStatistics stats{};
@@ -283,18 +285,18 @@ QString slowAnswerText(const QString &canalName, uint16_t address, uint32_t spee
 }
 
 // The speed probe: the identity request to the broadcast address; any byte
-// that comes back counts. A fast search waits for it only the fast bound
-// (and the margin after it).
+// that comes back counts. A fast search waits for it kProbeBounds fast
+// bounds: a speed it takes for silent skips every device on it unseen, so
+// the probe, made once a speed, is given room for a loaded machine.
 bool DeviceDiscovery::speedAnswers(PortHandle canal, uint32_t speed, const DiscoveryOptions &options) {
     if (!options.fast) return comCheckDeviceSpeed(canal, speed, 0) == 1;
     comSetSpeed(canal, speed);
-    const uint32_t bound = fastReplyBound(speed, options.fastMargin);
-    comSetTimeOut2(canal, bound);
+    comSetTimeOut2(canal, kProbeBounds * fastReplyBound(speed, options.fastMargin));
     const uint32_t before = bytesReceived(canal);
     uint8_t parameters[9] = {};
     uint8_t reply[IO5309_HEADER_DATA] = {};
     ipcCmdRun(canal, IO5309_BROADCAST, IO5309_CMD_GET_IDENTITY, parameters, reply, sizeof reply, 0, 0);
-    return bytesReceived(canal) != before || lateBytesCame(canal, options.fastMargin, bound);
+    return bytesReceived(canal) != before;
 }
 
 // kvGetType; in a fast search under the fast bound, a miss listened to for
