@@ -78,6 +78,7 @@ int main(int argc, char **argv) {
     options.maxAddress = 0xFE;
     options.hadWorkingCanal = true;
     options.workingPort = 1;
+    options.timeOutConstant = kTimeOutConstantMs;
 
     pw::DeviceDiscovery discovery;
     Counter counter;

@@ -140,8 +140,12 @@ struct SimulatedLine {
         line.addDevice(std::make_unique<BulkDevice>());
         if (!line.start()) std::exit(2);
         line.setPacing(paced);
+        // Devices that answer at once: the figures are the wire's and the library's.
         for (uint8_t a : {uint8_t(1), uint8_t(2), kBulkAddress})
-            if (auto *d = line.device(a)) d->setBaud(speed);
+            if (auto *d = line.device(a)) {
+                d->setBaud(speed);
+                d->setLatencyMs(0);
+            }
         h = openCanal(kSimPort, line.slavePath(), speed);
     }
     ~SimulatedLine() {

@@ -58,7 +58,7 @@ std::optional<Reply> Device::changeAddress(const Request &request) {
 }
 
 std::unique_ptr<Device> makeDevice(const DeviceConfig &config) {
-    return std::visit(
+    std::unique_ptr<Device> device = std::visit(
         [&](const auto &settings) -> std::unique_ptr<Device> {
             using Settings = std::decay_t<decltype(settings)>;
             if constexpr (std::is_same_v<Settings, TransducerConfig>)
@@ -67,6 +67,8 @@ std::unique_ptr<Device> makeDevice(const DeviceConfig &config) {
                 return makeModule(config.address, config.baud, settings);
         },
         config.settings);
+    if (device) device->setLatencyMs(config.latencyMs);
+    return device;
 }
 
 }  // namespace devsim

@@ -218,7 +218,7 @@ void Line::Impl::onFrame(const RequestBytes &bytes, const LineWriter &writer,
         return;
     }
     if (t.reply.empty()) return;
-    const auto replyStart = heard + t.delay;
+    const auto replyStart = heard + answers.latency + t.delay;
     if (replyStart > LineWriter::Clock::now() && !writer.sleepUntil(replyStart)) return;
     writer.send(t.reply, pacing ? baud : 0, replyStart);
 }
@@ -236,10 +236,14 @@ Answers Line::Impl::dispatch(const Request &request, uint32_t baud) {
                      [](const Device *a, const Device *b) { return a->address() < b->address(); });
 
     std::vector<Reply> replies;
-    for (Device *d : targets)
-        if (auto reply = d->handle(request)) replies.push_back(std::move(*reply));
-
     Answers answers;
+    for (Device *d : targets) {
+        auto reply = d->handle(request);
+        if (!reply) continue;
+        if (replies.empty()) answers.latency = std::chrono::milliseconds(d->latencyMs());
+        replies.push_back(std::move(*reply));
+    }
+
     if (!replies.empty()) answers.first = replies[0];
     if (replies.size() > 1) {
         answers.second = replies[1];

@@ -27,6 +27,8 @@ vx7318 15 9600 hard=1 soft=3 serial=7318
 vx7320 16 9600 hard=1 soft=2 serial=7320
 vx7354 17 9600 hard=1 soft=1 serial=7354
 vx7355 18 9600 hard=1 soft=1 serial=7355
+# A slow answerer (30 ms before its reply), for the margins of the fast search.
+vx7301 19 9600 hard=1 soft=5 serial=7319 latency=30
 vx7351 80 9600 hard=1 soft=1 serial=7351
 )";
 
@@ -175,6 +177,8 @@ const Kind kKinds[] = {
     {"vx7351", parseModule<0x7351>}, {"vx7354", parseModule<0x7354>}, {"vx7355", parseModule<0x7355>},
 };
 
+constexpr uint32_t kLongestLatencyMs = 60'000;
+
 std::optional<DeviceConfig> parseDeviceLine(std::span<const std::string_view> words, std::string &error) {
     const Kind *kind = nullptr;
     for (const auto &candidate : kKinds)
@@ -197,9 +201,24 @@ std::optional<DeviceConfig> parseDeviceLine(std::span<const std::string_view> wo
         error = "bad speed '" + std::string(words[2]) + "'";
         return std::nullopt;
     }
-    auto settings = kind->parse(words.subspan(3), error);
+    // latency=MS belongs to every kind; the rest are the kind's own.
+    std::vector<std::string_view> own;
+    uint32_t latency = kDefaultLatencyMs;
+    for (std::string_view word : words.subspan(3)) {
+        if (!word.starts_with("latency=")) {
+            own.push_back(word);
+            continue;
+        }
+        const auto value = parseNumber(word.substr(8), 10);
+        if (!value || *value > kLongestLatencyMs) {
+            error = "bad value in '" + std::string(word) + "'";
+            return std::nullopt;
+        }
+        latency = *value;
+    }
+    auto settings = kind->parse(std::span<const std::string_view>(own), error);
     if (!settings) return std::nullopt;
-    return DeviceConfig{static_cast<uint8_t>(*address), *baud, std::move(*settings)};
+    return DeviceConfig{static_cast<uint8_t>(*address), *baud, std::move(*settings), latency};
 }
 
 // A key=value word of a fault or reply line, split.

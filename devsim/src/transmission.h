@@ -23,7 +23,8 @@ struct Transmission {
 struct Answers {
     std::optional<Reply> first;
     std::optional<Reply> second;
-    bool collided = false;  // two devices answered the same address at once
+    bool collided = false;                 // two devices answered the same address at once
+    std::chrono::milliseconds latency{0};  // the first answerer's, before its reply
 };
 
 Transmission planTransmission(const RequestBytes &request, const Answers &answers, std::span<const FaultSpec> faults);

@@ -1,4 +1,5 @@
 #include <chrono>
+#include <tuple>
 
 #include "devsim/transducer.h"
 #include "io5309_protocol.h"
@@ -220,6 +221,20 @@ TEST(Line, PacedRepliesTakeTenBitsPerByte) {
     EXPECT_EQ(reply.size(), 18u);
     // The request's 18 bytes, then the reply's 18: 75 ms each.
     EXPECT_GE(elapsed, std::chrono::microseconds((18 + 18) * 10 * 1'000'000 / 2400));
+}
+
+TEST(Line, ReplyWaitsForTheDeviceLatency) {
+    RunningLine l(*parseProfile("transducer 01 9600 latency=120\ntransducer 02 9600\n"));
+    for (const auto &[address, atLeastMs, underMs] : {std::tuple{1, 120, 400}, std::tuple{2, 5, 100}}) {
+        const auto start = std::chrono::steady_clock::now();
+        l.client->send(encodeRequest(static_cast<uint8_t>(address), IO5309_CMD_GET_IDENTITY));
+        const Bytes reply = l.client->read(1, 1000);
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        ASSERT_EQ(reply.size(), 1u) << address;
+        EXPECT_GE(elapsed, std::chrono::milliseconds(atLeastMs)) << address;
+        EXPECT_LT(elapsed, std::chrono::milliseconds(underMs)) << address;
+        l.client->readUntilQuiet();
+    }
 }
 
 TEST(Line, StopIsPromptDuringALongWait) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "devsim/device.h"
 #include "devsim/profile.h"
 
 using namespace devsim;
@@ -81,6 +84,29 @@ TEST(Profile, DemoLineHoldsTheTwoTransducers) {
     EXPECT_EQ(std::get<TransducerConfig>(demo.devices[1].settings).model, 0x18);
     EXPECT_EQ(std::get<TransducerConfig>(demo.devices[0].settings).soft, 10);
     for (const auto &device : demo.devices) EXPECT_EQ(device.baud, 9600u) << int(device.address);
+}
+
+TEST(Profile, LatencyBelongsToEveryKindAndDefaultsToFive) {
+    const auto profile =
+        parseProfile("transducer 01 9600 latency=30 soft=9\nvx7302 11 9600 latency=0\nvx7301 12 9600\n");
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->devices[0].latencyMs, 30u);
+    EXPECT_EQ(std::get<TransducerConfig>(profile->devices[0].settings).soft, 9);
+    EXPECT_EQ(profile->devices[1].latencyMs, 0u);
+    EXPECT_EQ(profile->devices[2].latencyMs, kDefaultLatencyMs);
+    EXPECT_EQ(makeDevice(profile->devices[0])->latencyMs(), 30u);
+    std::string error;
+    for (const char *bad :
+         {"transducer 01 9600 latency=", "vx7301 12 9600 latency=-1", "vx7301 12 9600 latency=60001"}) {
+        EXPECT_FALSE(parseProfile(bad, &error)) << bad;
+        EXPECT_NE(error.find("latency="), std::string::npos) << error;
+    }
+    // The demo line's slow answerer, beyond the modules of the range 00 to 18.
+    const LineProfile demo = demoProfile();
+    const auto slow =
+        std::find_if(demo.devices.begin(), demo.devices.end(), [](const DeviceConfig &d) { return d.latencyMs == 30; });
+    ASSERT_NE(slow, demo.devices.end());
+    EXPECT_EQ(slow->address, 0x19);
 }
 
 TEST(Profile, ReadsFaultAndReplyLines) {

@@ -3,15 +3,25 @@
 // the range is asked for its identity, and each device found is listed
 // with the canal, speed and address to reopen it by.
 //
+// The fast search (options.fast; "Быстрый поиск", `pwctl scan --fast`)
+// waits for a silent address only as long as the identity reply takes on
+// the wire at the line's speed plus a margin, instead of the canal's
+// read time-out; a reply begun later is reported as a slow answer (the
+// full search finds it), never listed under another address. Free serial
+// ports are then searched side by side, one thread per port, and the
+// devices are listed in the order a port-by-port search gives.
+//
 // runCycle blocks for as long as the line takes, so the window runs it on a
-// worker thread; it reports through an observer (called on that thread)
-// and stops within one exchange after cancel().
+// worker thread; it reports through an observer (called on that thread, or
+// in a fast search on the ports' threads one call at a time) and stops
+// within one exchange after cancel().
 #pragma once
 
 #include <QString>
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "io5309.h"
@@ -54,7 +64,19 @@ struct DiscoveryOptions {
     uint32_t modeRTS = RTS_NONE;
     QStringList netHosts;
     std::vector<uint32_t> speeds{1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+    // Serial canals: the read time-out constant set after the open (0
+    // keeps the library's); the window passes TimeOutConstant.
+    int32_t timeOutConstant = 0;
+    // The serial ports to search, in this order (empty: every free port).
+    std::vector<uint32_t> ports;
+    bool fast = false;         // "Быстрый поиск"
+    uint32_t fastMargin = 40;  // FastFindMargin, ms
 };
+
+// The read time-out of the fast search at a speed: the identity request
+// and its reply on the wire (10 bits a byte; the request may still be
+// leaving the UART or the converter when the wait starts) plus the margin.
+uint32_t fastReplyBound(uint32_t speed, uint32_t marginMs);
 
 class DiscoveryObserver {
 public:
@@ -68,7 +90,13 @@ public:
                                bool /*answered*/) {}
     virtual void scanEnded() {}  // status panel 3 back to a blank
     virtual void error(const QString &) {}
+    // Fast search: something answered after the bound near this address,
+    // so it was not listed; the full search finds it.
+    virtual void slowAnswer(const QString & /*canalName*/, uint16_t /*address*/, uint32_t /*speed*/) {}
 };
+
+// The text of a slow answer for the status line and the standard error.
+QString slowAnswerText(const QString &canalName, uint16_t address, uint32_t speed);
 
 class DeviceDiscovery {
 public:
@@ -89,11 +117,28 @@ public:
                                                  const DiscoveryOptions &options);
 
 private:
+    // Where one canal's scan puts what it finds: straight into the list
+    // (one canal after another), or aside until the ports searched side by
+    // side are merged in order.
+    struct Sink {
+        std::vector<FoundDevice> &found;
+        bool live = true;                                   // report each device as it is found
+        std::function<bool()> stop = [] { return false; };  // a port before it found something
+    };
+
     void listCanals(const DiscoveryOptions &options, DiscoveryObserver &observer);
-    void scanCanal(PortHandle canal, const DiscoveryCanal &entry, const DiscoveryOptions &options,
-                   DiscoveryObserver &observer);
-    void scanAddresses(PortHandle canal, const DiscoveryCanal &entry, uint32_t speed, const DiscoveryOptions &options,
+    PortHandle openEntry(const DiscoveryCanal &entry, const DiscoveryOptions &options, DiscoveryObserver &observer);
+    void runSequential(const std::vector<DiscoveryCanal> &order, const DiscoveryOptions &options,
                        DiscoveryObserver &observer);
+    void runParallel(const std::vector<DiscoveryCanal> &order, const DiscoveryOptions &options,
+                     DiscoveryObserver &observer);
+    void scanCanal(PortHandle canal, const DiscoveryCanal &entry, const DiscoveryOptions &options,
+                   DiscoveryObserver &observer, Sink &sink);
+    bool speedAnswers(PortHandle canal, uint32_t speed, const DiscoveryOptions &options);
+    void scanAddresses(PortHandle canal, const DiscoveryCanal &entry, uint32_t speed, const DiscoveryOptions &options,
+                       DiscoveryObserver &observer, Sink &sink);
+    uint32_t askIdentity(PortHandle canal, uint16_t address, uint32_t speed, const DiscoveryOptions &options,
+                         SensorType &identity, int &lateAt);
 
     std::atomic<bool> cancelled_{false};
     std::vector<DiscoveryCanal> canals_;

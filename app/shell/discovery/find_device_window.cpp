@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cstring>
 
 #include "shell/services/device_checks.h"
@@ -72,6 +73,12 @@ public:
     }
     void error(const QString &text) override {
         post([w = w_, text] { w->s_.ui.showError(text); });
+    }
+    void slowAnswer(const QString &canal, uint16_t address, uint32_t speed) override {
+        post([w = w_, text = slowAnswerText(canal, address, speed)] {
+            w->slowAnswers_ << text;
+            w->state_->setText(text);
+        });
     }
 
 private:
@@ -156,6 +163,13 @@ FindDeviceWindow::FindDeviceWindow(Services &services, QWidget *parent) : QDialo
     stopAtFirst_->setStatusTip(QStringLiteral("Прекращать поиск по первому найденному"));
     stopAtFirst_->setChecked(true);
     counts->addWidget(stopAtFirst_, 3, 0, 1, 2);
+    fast_ = new QCheckBox(QStringLiteral("Быстрый поиск"), this);
+    fast_->setObjectName("FastFindCheckBox");
+    const QString fastHint = QStringLiteral("Не ждать молчащие адреса дольше, чем идёт ответ по линии");
+    fast_->setToolTip(fastHint);
+    fast_->setStatusTip(fastHint);
+    counts->addWidget(fast_, 4, 0, 1, 2);
+    connect(fast_, &QCheckBox::toggled, this, [](bool on) { Settings::setFastFind(on); });
     top->addLayout(counts);
     layout->addLayout(top);
 
@@ -198,6 +212,7 @@ FindDeviceWindow::~FindDeviceWindow() { waitForWorker(); }
 
 void FindDeviceWindow::clearResults() {
     found_.clear();
+    slowAnswers_.clear();
     list_->clear();
     list_->setStyleSheet("QListWidget { background: lightgrey; }");
     canalCount_->setText(QStringLiteral("0"));
@@ -207,7 +222,8 @@ void FindDeviceWindow::clearResults() {
 void FindDeviceWindow::prepare() {
     hadWorkingCanal_ = s_.canal.isOpen();
     workingPort_ = hadWorkingCanal_ ? comGetPortNumber(s_.canal.handle()) : 0;
-    const QSignalBlocker b1(minAddress_), b2(maxAddress_);
+    const QSignalBlocker b1(minAddress_), b2(maxAddress_), b3(fast_);
+    fast_->setChecked(Settings::fastFind());
     minAddress_->setValue(Settings::minFindAddres());
     maxAddress_->setValue(Settings::maxFindAddress());
     clearResults();
@@ -235,6 +251,9 @@ DiscoveryOptions FindDeviceWindow::options() const {
     o.workingPort = workingPort_;
     o.modeRTS = static_cast<uint32_t>(Settings::modeRTS());
     o.netHosts = Settings::netHosts();
+    o.timeOutConstant = Settings::timeOutConstant();
+    o.fast = fast_->isChecked();
+    o.fastMargin = static_cast<uint32_t>(std::max(Settings::fastFindMargin(), 0));
     if (!speeds_.empty()) o.speeds = speeds_;
     return o;
 }
@@ -279,8 +298,11 @@ void FindDeviceWindow::onFinished(int total) {
     findButton_->setEnabled(true);
     exitButton_->setEnabled(true);
     stopButton_->setEnabled(false);
-    state_->setText(discovery_.cancelled() ? QStringLiteral("Поиск прерван. Найдено устройств: %1").arg(total)
-                                           : QStringLiteral("Найдено устройств: %1").arg(total));
+    QString state = discovery_.cancelled() ? QStringLiteral("Поиск прерван. Найдено устройств: %1").arg(total)
+                                           : QStringLiteral("Найдено устройств: %1").arg(total);
+    // A slow answer of a fast search stays in sight: the full search finds it.
+    if (!slowAnswers_.isEmpty()) state += QStringLiteral(". ") + slowAnswers_.join(QStringLiteral("; "));
+    state_->setText(state);
     if (total > 0)
         list_->setStyleSheet("QListWidget { background: white; }");
     else if (hadWorkingCanal_)

@@ -67,7 +67,7 @@ private:
     Services &s_;
     TransducerOpener opener_;
     QSpinBox *minAddress_, *maxAddress_, *cycles_;
-    QCheckBox *serial_, *network_, *stopAtFirst_;
+    QCheckBox *serial_, *network_, *stopAtFirst_, *fast_;
     QLabel *canalCount_, *deviceCount_, *state_;
     QPushButton *findButton_, *exitButton_, *stopButton_;
     QListWidget *list_;
@@ -75,6 +75,7 @@ private:
     DeviceDiscovery discovery_;
     PeriodicWorker worker_;
     std::vector<FoundDevice> found_;
+    QStringList slowAnswers_;  // of the fast search, for the state line
     std::vector<uint32_t> speeds_;
     bool hadWorkingCanal_ = false;
     uint32_t workingPort_ = 0;

@@ -39,6 +39,8 @@ const SettingDef kTable[] = {
     {"FindDeviceMask", SettingKind::Int, 1, ""},
     {"MinFindAddres", SettingKind::Int16, 0, ""},
     {"MaxFindAddress", SettingKind::Int16, 254, ""},
+    {"FastFind", SettingKind::Bool, 0, ""},
+    {"FastFindMargin", SettingKind::Int, 40, ""},
     {"IODelay", SettingKind::Int, 0, ""},
     {"EnableLog", SettingKind::Int, 0, ""},
     {"ConstantRTC", SettingKind::Int, 78693226, ""},

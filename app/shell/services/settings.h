@@ -100,6 +100,12 @@ public:
     static void setMinFindAddres(int64_t v);
     static uint16_t maxFindAddress();
     static void setMaxFindAddress(int64_t v);
+    // "Быстрый поиск" of the discovery window, and the margin (ms) its
+    // read time-out adds to the identity reply's time on the wire.
+    static bool fastFind() { return readBool("FastFind"); }
+    static void setFastFind(bool v) { writeBool("FastFind", v); }
+    static int32_t fastFindMargin() { return readInt("FastFindMargin"); }
+    static void setFastFindMargin(int32_t v) { writeInt("FastFindMargin", v); }
     static int32_t ioDelay() { return readInt("IODelay"); }
     static void setIODelay(int32_t v) { writeInt("IODelay", v); }
     static int32_t enableLog() { return readInt("EnableLog"); }

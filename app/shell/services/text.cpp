@@ -119,6 +119,16 @@ QString journalName(uint32_t code) {
     }
 }
 
+QString serverPipePath(const QString &serverName) {
+    return QStringLiteral("\\\\%1\\pipe\\Phasewarden").arg(serverName);
+}
+
+QString canalStateText(const QString &tag, const QString &name, uint32_t speed, bool network, bool serverRunning) {
+    if (network) return name;
+    if (serverRunning) return QStringLiteral("%1:%2 srv").arg(name).arg(speed);
+    return QStringLiteral("%1-%2:%3").arg(tag, name).arg(speed);
+}
+
 QString canalTypeTag(uint32_t canalType) {
     switch (canalType) {
         case 1:

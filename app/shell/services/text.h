@@ -37,6 +37,11 @@ QString deviceTypeName(uint32_t code);
 QString journalName(uint32_t code);
 // Tag of a canal type in the status line ("DR", "RM", "MD", "NP", "VC", "").
 QString canalTypeTag(uint32_t canalType);
+// "\\HOST\pipe\Phasewarden" of a server name.
+QString serverPipePath(const QString &serverName);
+// Status panel 1 of a canal: "TAG-NAME:SPEED", "NAME:SPEED srv" while the
+// server runs, the name alone for a network canal.
+QString canalStateText(const QString &tag, const QString &name, uint32_t speed, bool network, bool serverRunning);
 
 // The number a message shows for a system error (errno): ENOENT (and a
 // missing device) -> 2, EACCES/EBUSY/EPERM (and a held lock) -> 5, an

@@ -59,9 +59,7 @@ void WorkingCanal::adopt(PortHandle handle) {
     handle_ = handle;
 }
 
-QString WorkingCanal::pipePath(const QString &serverName) {
-    return QStringLiteral("\\\\%1\\pipe\\Phasewarden").arg(serverName);
-}
+QString WorkingCanal::pipePath(const QString &serverName) { return serverPipePath(serverName); }
 
 bool WorkingCanal::reopen() {
     // 1. Polling stopped, display cleared, sensor list emptied.
@@ -109,9 +107,7 @@ bool WorkingCanal::close() {
 
 QString WorkingCanal::stateText(const QString &tag, const QString &name, uint32_t speed, bool network,
                                 bool serverRunning) {
-    if (network) return name;
-    if (serverRunning) return QStringLiteral("%1:%2 srv").arg(name).arg(speed);
-    return QStringLiteral("%1-%2:%3").arg(tag, name).arg(speed);
+    return canalStateText(tag, name, speed, network, serverRunning);
 }
 
 QString WorkingCanal::failureReason(int e) {

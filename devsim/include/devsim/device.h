@@ -27,6 +27,9 @@ public:
     uint32_t baud() const { return baud_; }
     void setAddress(uint8_t address) { address_ = address; }
     void setBaud(uint32_t baud) { baud_ = baud; }
+    // Time between the request heard and the first byte of the reply.
+    uint32_t latencyMs() const { return latencyMs_; }
+    void setLatencyMs(uint32_t ms) { latencyMs_ = ms; }
     bool accessOpen() const { return accessOpen_; }
     bool unlocked() const { return unlocked_; }
 
@@ -60,6 +63,7 @@ private:
     // Read by tests while the line thread serves.
     std::atomic<uint8_t> address_;
     std::atomic<uint32_t> baud_;
+    std::atomic<uint32_t> latencyMs_{kDefaultLatencyMs};
     std::atomic<bool> accessOpen_{false};
     std::atomic<bool> unlocked_{false};
     std::atomic<uint32_t> preValue_{0};

@@ -8,6 +8,8 @@
 // clock=±seconds (a decimal fraction allowed) sets the transducer's clock
 // that far ahead of (or, negative, behind) the computer's local time.
 // deadflash=CODE[,CODE...] makes those journals' information read all 0xFF.
+// latency=MS (any device kind, default 5) is how long the device takes
+// before the first byte of its reply, as a slow converter or modem does.
 // Numbers are decimal, or hexadecimal with a 0x prefix; the address is
 // always hexadecimal (00 to FE). '#' starts a comment.
 //
@@ -37,6 +39,9 @@
 #include "devsim/faults.h"
 
 namespace devsim {
+
+// A device's reply latency when its profile line names none.
+inline constexpr uint32_t kDefaultLatencyMs = 5;
 
 // Identity of a transducer, as its identity reply reports it.
 struct TransducerConfig {
@@ -70,6 +75,7 @@ struct DeviceConfig {
     uint8_t address = 1;
     uint32_t baud = 9600;
     DeviceSettings settings;
+    uint32_t latencyMs = kDefaultLatencyMs;  // before the first reply byte
 };
 
 struct LineProfile {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <thread>
 
+#include "devsim/device.h"
 #include "shell/discovery/device_discovery.h"
 #include "shell/discovery/find_device_window.h"
 #include "shell/main/main_window.h"
@@ -42,6 +43,7 @@ DiscoveryOptions onCom1(uint16_t minAddress, uint16_t maxAddress) {
     o.maxAddress = maxAddress;
     o.hadWorkingCanal = true;
     o.workingPort = 1;
+    o.timeOutConstant = 100;  // as the window passes TimeOutConstant
     return o;
 }
 
@@ -59,6 +61,7 @@ private slots:
     void windowOpensAModuleAsItsDeviceInformation();
     void windowSaysAStoppedSearchWasStopped();
     void emptyCyclesCountDown();
+    void windowFastSearchIsStoredAndNamesASlowDevice();
 
 private:
     std::unique_ptr<pwtest::TempSettings> settings_;
@@ -245,6 +248,39 @@ void TestDiscovery::emptyCyclesCountDown() {
     for (const devsim::ReceivedFrame &f : line_->line().journal())
         if (f.address == 0xFF) ++probes;
     QCOMPARE(probes, 3);  // three cycles, one speed probe each
+}
+
+void TestDiscovery::windowFastSearchIsStoredAndNamesASlowDevice() {
+    // Only COM1 is free, so the side-by-side search touches no other port.
+    uint8_t onlyCom1[10] = {1};
+    xSetDLLConfig(5, onlyCom1);
+    Settings::setMinFindAddres(0x17);
+    Settings::setMaxFindAddress(0x1A);
+    // Beyond the demo's slow answerer at 19 (30 ms), one far slower at 1A.
+    devsim::DeviceConfig late{0x1A, 9600, devsim::ModuleConfig{0x7301, 1, 1, 7326}, 150};
+    line_->line().addDevice(devsim::makeDevice(late));
+    FindDeviceWindow w(services());
+    w.setSpeeds({9600});
+    w.prepare();
+    auto *fast = w.findChild<QCheckBox *>("FastFindCheckBox");
+    QVERIFY(fast);
+    QCOMPARE(fast->text(), QString("Быстрый поиск"));
+    QVERIFY(!fast->isChecked());  // off by default
+    fast->setChecked(true);
+    QVERIFY(Settings::fastFind());
+    w.prepare();
+    QVERIFY(fast->isChecked());
+    QSignalSpy finished(&w, &FindDeviceWindow::searchFinished);
+    w.startSearch();
+    QVERIFY(finished.wait(20000));
+    QList<uint16_t> addresses;
+    for (const FoundDevice &d : w.found()) addresses << d.address;
+    QCOMPARE(addresses, (QList<uint16_t>{0x17, 0x18, 0x19}));
+    const QString state = w.findChild<QLabel *>("SearchState")->text();
+    QVERIFY2(state.contains(slowAnswerText("COM1", 0x1A, 9600)), qPrintable(state));
+    QVERIFY(s_->backend.errors().isEmpty());
+    uint8_t all[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+    xSetDLLConfig(5, all);
 }
 
 QTEST_MAIN(TestDiscovery)

@@ -65,7 +65,7 @@ void TestSettings::tableNamesAreThoseOfThePart() {
     const pw::SettingDef *t = Settings::table(&count);
     QStringList names;
     for (int i = 0; i < count; ++i) names << QLatin1String(t[i].name);
-    const QStringList expected{
+    QStringList expected{
         "ComPortA",      "ComPortSpeedA",  "CanalType",  "ModeRTS",      "TimeOutConstant", "NetClient",
         "NetServer",     "ServerName",     "UseCOM1",    "UseCOM2",      "UseCOM3",         "UseCOM4",
         "UseCOM5",       "UseCOM6",        "UseCOM7",    "UseCOM8",      "UseCOM9",         "UseCOM10",
@@ -74,6 +74,9 @@ void TestSettings::tableNamesAreThoseOfThePart() {
         "DivisorD2",     "BuildPass",      "BuildSleep", "ePassCount",   "MaxRevA",         "MaxRevB",
         "PortPath1",     "PortPath2",      "PortPath3",  "PortPath4",    "PortPath5",       "PortPath6",
         "PortPath7",     "PortPath8",      "PortPath9",  "PortPath10",   "ReportDir",       "NetHosts"};
+    // The fast search's two, beside the search range.
+    expected.insert(expected.indexOf("MaxFindAddress") + 1, "FastFind");
+    expected.insert(expected.indexOf("FastFind") + 1, "FastFindMargin");
     QCOMPARE(names, expected);
     // Every integer default is what the keyed reader returns on a fresh store.
     pwtest::TempSettings temp;
