@@ -384,7 +384,7 @@ int clockCommand(const Invocation &inv, Session &session, std::FILE *out, std::F
         const bool tty = isatty(fileno(err)) == 1;
         bool sentOk = false;
         const bool sent = sync.run(
-            stop,
+            [&stop] { return stop.load(); },
             [&](int percent) {
                 if (tty) std::fprintf(err, "\rminute synchronisation: %3d%% ", percent);
             },
