@@ -25,10 +25,7 @@ void MainWindow::observeSession() {
                 pages_->apply(measurementDisplay(record, identity));
             });
     connect(&session_, &MeasurementSession::readStatus, this, [this](uint16_t address, bool ok) {
-        setStatusText(
-            3,
-            QStringLiteral("Чтение: Адрес ") + hex2(address) + (ok ? QStringLiteral(" Ok") : QStringLiteral(" Error")),
-            ok ? navyColor() : redColor());
+        setStatusText(3, readingStatusText(address, ok), ok ? navyColor() : redColor());
     });
 }
 
