@@ -24,7 +24,10 @@
 #include "modules/discrete_input/discrete_input_window.h"
 #include "modules/discrete_input/module_journal_windows.h"
 #include "modules/engine/status_indicator.h"
+#include "modules/modules.h"
 #include "shell/discovery/find_device_window.h"
+#include "shell/main/main_window.h"
+#include "shell/services/menu_items.h"
 #include "shell/services/messages.h"
 #include "support/app_test_support.h"
 
@@ -408,6 +411,30 @@ private slots:
         w.close();
         QVERIFY(t.isVisible());
         t.close();
+    }
+
+    // The subsystem brings VX7302 and VX7310 to life; the menu item asks the
+    // address and opens the window on the working canal; types without a
+    // window yet are refused (the search then shows the device information).
+    void menuItemsOpenTheWindows() {
+        startLine();
+        comCloseDevice(canal_);
+        canal_ = IO5309_INVALID_HANDLE;
+        MainWindow main(services());
+        Modules modules(services(), main);
+        QVERIFY(main.menuItem(item::UsoVX7302)->isEnabled());
+        QVERIFY(main.menuItem(item::UsoVX7310)->isEnabled());
+        QVERIFY(!main.menuItem(item::UsoVX7307)->isEnabled());
+        services().canal.reopen();
+        QVERIFY(!modules.openModuleWindow(0x7307, services().canal.handle(), 0x12));
+        services_->backend.answerPrompt(QStringLiteral("11"));
+        QSignalSpy opened(modules.discreteInputWindow(), &ModuleWindow::openingEnded);
+        main.menuItem(item::UsoVX7302)->trigger();
+        QVERIFY(opened.wait(10000));
+        QVERIFY2(opened.first().first().toBool(), qPrintable(errors().join(u'|')));
+        QVERIFY(modules.discreteInputWindow()->isVisible());
+        QVERIFY(main.isEnabled());  // the commands came back
+        modules.discreteInputWindow()->close();
     }
 
     void discoveryOpensTheModuleWindow() {
