@@ -171,6 +171,20 @@ private slots:
         QVERIFY(!buttonOf(w, "VideoTNButton")->isEnabled());
     }
 
+    // A live module (the demo's): inputs change and counters count while
+    // the window reads.
+    void liveModuleCounts() {
+        startLine(profile("vx7302 11 9600 hard=1 soft=245 serial=7302 live=1\n"));
+        DiscreteInputWindow w(services());
+        QVERIFY(open(w));
+        QVERIFY(poll(w));
+        QTRY_VERIFY_WITH_TIMEOUT(labelText(w, "CountN4").toInt() >= 2, 10000);  // input 5 at 2 Hz
+        QTRY_VERIFY_WITH_TIMEOUT(w.findChild<StatusIndicator *>(di::inputName(5))->look() == Look::Active, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.findChild<StatusIndicator *>(di::inputName(5))->look() == Look::Off, 5000);
+        w.close();
+        QVERIFY(!w.polling());
+    }
+
     // A stop while an exchange waits for its (late) reply returns when that
     // exchange ends, and no frame follows.
     void stopMidPassReturnsWithinOneExchange() {
