@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "io5309_protocol.h"
+#include "shell/services/cp1251.h"
 #include "shell/services/date_texts.h"
 
 namespace pw::di {
@@ -99,6 +100,23 @@ QStringList journalHeader() {
 
 QString journalSizeText(uint8_t size, uint8_t emergency) {
     return QString::number(size) + QStringLiteral(" из ") + QString::number(emergency);
+}
+
+QByteArray journalCsv(const std::vector<JournalRecord> &records) {
+    QStringList lines{journalHeader().join(u';')};
+    for (size_t k = 0; k < records.size(); ++k) {
+        const JournalRecord &r = records[k];
+        const auto row = journalRow(static_cast<int>(k), r);
+        if (row) {
+            lines << QStringList(row->begin(), row->end()).join(u';');
+        } else {
+            QStringList fields{QString::number(k + 1)};
+            for (int n = 0; n < 8; ++n) fields << ((r.inputs >> n) & 1 ? QStringLiteral("1") : QStringLiteral("0"));
+            fields << QString();
+            lines << fields.join(u';');
+        }
+    }
+    return toCp1251(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
 double frameTimeMs(uint32_t speed) {

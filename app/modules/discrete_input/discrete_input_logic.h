@@ -7,8 +7,10 @@
 // Any thread (pure functions and constants).
 #pragma once
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -72,6 +74,10 @@ std::optional<std::array<QString, 10>> journalRow(int k, const JournalRecord &r)
 QStringList journalHeader();
 // "12 из 12"
 QString journalSizeText(uint8_t size, uint8_t emergency);
+// The journal as a CSV file for Windows computers: the header row, then a
+// row a record (fields separated by ';'), Windows-1251, CR LF. A record
+// whose time cannot be written keeps an empty time field.
+QByteArray journalCsv(const std::vector<JournalRecord> &records);
 
 // The time a request frame (18 bytes of 10 bits) takes at a line speed;
 // 0 counts as 9600 baud.

@@ -2,12 +2,14 @@
 
 #include <QCheckBox>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <memory>
@@ -15,7 +17,9 @@
 #include "io5309_protocol.h"
 #include "modules/discrete_input/module_clock.h"
 #include "modules/engine/status_indicator.h"
+#include "shell/services/messages.h"
 #include "shell/services/services.h"
+#include "shell/services/settings.h"
 
 namespace pw {
 
@@ -96,9 +100,11 @@ ModuleJournalWindow::ModuleJournalWindow(Services &services, QWidget *parent) : 
     size_ = new QLabel(this);
     size_->setObjectName(QStringLiteral("SizeLabel"));
     auto *exit = button(this, "RxSpeedButton1", QStringLiteral("Exit"));
+    auto *csv = button(this, "CsvButton", QStringLiteral("CSV"), QStringLiteral("Записать журнал в файл CSV"));
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(read);
     buttons->addWidget(emergency);
+    buttons->addWidget(csv);
     buttons->addWidget(new QLabel(QStringLiteral(" Размер:"), this));
     buttons->addWidget(size_);
     buttons->addStretch();
@@ -110,6 +116,7 @@ ModuleJournalWindow::ModuleJournalWindow(Services &services, QWidget *parent) : 
     layout->addLayout(buttons);
     connect(read, &QPushButton::clicked, this, [this] { readJournal(false); });
     connect(emergency, &QPushButton::clicked, this, [this] { readJournal(true); });
+    connect(csv, &QPushButton::clicked, this, &ModuleJournalWindow::exportCsv);
     connect(getMask, &QPushButton::clicked, this, &ModuleJournalWindow::readMask);
     connect(setMask, &QPushButton::clicked, this, &ModuleJournalWindow::writeMask);
     connect(exit, &QPushButton::clicked, this, &QDialog::close);
@@ -176,6 +183,19 @@ void ModuleJournalWindow::showRecords(int count) {
             grid_->setItem(k, col, new QTableWidgetItem((*row)[static_cast<size_t>(col)]));
     }
     grid_->resizeColumnsToContents();
+}
+
+bool ModuleJournalWindow::exportCsv() {
+    const auto path =
+        s_.ui.saveFileName(QStringLiteral("Журнал"), Settings::reportDir(), {QStringLiteral("CSV (*.csv)")});
+    if (!path) return false;
+    QString file = *path;
+    if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".csv");
+    const QByteArray bytes = di::journalCsv(records_);
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return s_.ui.showError(msg::fileNotWritten(file));
+    return true;
 }
 
 void ModuleJournalWindow::setMask(uint8_t mask) {

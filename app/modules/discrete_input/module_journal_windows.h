@@ -30,6 +30,9 @@ public:
     void readJournal(bool emergency);  // "Смотреть", "Аварийное чтение"
     void readMask();                   // "Читать"
     void writeMask();                  // "Писать"
+    // "CSV": the records in a file (Windows-1251, CR LF); false when
+    // cancelled or not written (its message shown).
+    bool exportCsv();
     const std::vector<di::JournalRecord> &records() const { return records_; }
 
 private:

@@ -10,6 +10,7 @@
 #include "modules/analog_input/analog_input_texts.h"
 #include "modules/discrete_input/discrete_input_logic.h"
 #include "modules/engine/status_looks.h"
+#include "shell/services/cp1251.h"
 
 using namespace pw;
 
@@ -129,6 +130,18 @@ TEST(DiscreteInputTexts, ModuleTimesInTheLocalZone) {
     EXPECT_EQ(utf8((*row)[3]), "1");
     EXPECT_EQ(utf8((*row)[9]), "1 Январь 2000 : 3.0.0:500");
     EXPECT_EQ(utf8(di::journalSizeText(0, 12)), "0 из 12");
+}
+
+TEST(DiscreteInputTexts, JournalCsv) {
+    Zone zone("UTC-3");
+    const std::vector<di::JournalRecord> records = {{0x05, 0, 128}, {0x80, 60, 0}};
+    const QByteArray csv = di::journalCsv(records);
+    const QByteArray expected =
+        pw::toCp1251(QStringLiteral("N;Вход 1;Вход 2;Вход 3;Вход 4;Вход 5;Вход 6;Вход 7;Вход 8;Таймерная метка\r\n"
+                                    "1;1;0;1;0;0;0;0;0;1 Январь 2000 : 3.0.0:500\r\n"
+                                    "2;0;0;0;0;0;0;0;1;1 Январь 2000 : 3.1.0:0\r\n"));
+    EXPECT_EQ(csv, expected);
+    EXPECT_EQ(static_cast<uint8_t>(csv[2]), 0xC2);  // "В" in Windows-1251
 }
 
 TEST(DiscreteInputTexts, FrameTime) {

@@ -6,6 +6,7 @@
 // window on a double click.
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <string>
@@ -321,6 +323,13 @@ private slots:
         QCOMPARE(grid->item(0, 3)->text(), QStringLiteral("1"));
         QCOMPARE(grid->item(1, 1)->text(), QStringLiteral("0"));
         QVERIFY(services_->backend.messages.isEmpty());
+        // The records as CSV.
+        QTemporaryDir dir;
+        services_->backend.answerFile(dir.filePath(QStringLiteral("journal")));
+        QVERIFY(j.exportCsv());
+        QFile csv(dir.filePath(QStringLiteral("journal.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readAll().count("\r\n"), 13);
         // Emergency with a count of 0: the message, an empty table.
         line().addReplyFilter({IO5309_7302_JOURNAL_SIZE, 1, std::nullopt, 0, devsim::ByteChange::Set, 1, 0});
         QVERIFY(clickAndWait(j, buttonOf(j, "btnEmergencyLoad")));
