@@ -1,6 +1,8 @@
 #include "modules/analog_input/analog_input_window.h"
 
 #include <QButtonGroup>
+#include <QChart>
+#include <QChartView>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -9,6 +11,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineSeries>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -180,8 +183,10 @@ AnalogInputWindow::AnalogInputWindow(Services &services, QWidget *parent)
     auto *bLoad = button(tableBox_, "BTableLoad", QStringLiteral("Загрузить"));
     auto *bWrite = button(tableBox_, "BTableWrite", QStringLiteral("Записать"));
     auto *bExit = button(tableBox_, "LMDShapeButton1", QStringLiteral("Выход"));
+    auto *bPlot =
+        button(tableBox_, "BTablePlot", QStringLiteral("График"), QStringLiteral("Микровольты по температуре"));
     auto *tableButtons = new QHBoxLayout;
-    for (QPushButton *b : {setSensor, bRead, bNew, bLoad, bWrite, bExit}) tableButtons->addWidget(b);
+    for (QPushButton *b : {setSensor, bRead, bNew, bLoad, bWrite, bPlot, bExit}) tableButtons->addWidget(b);
     auto *boxLayout = new QVBoxLayout(tableBox_);
     boxLayout->addWidget(grid_);
     boxLayout->addLayout(params);
@@ -232,6 +237,7 @@ AnalogInputWindow::AnalogInputWindow(Services &services, QWidget *parent)
     connect(bWrite, &QPushButton::clicked, this, &AnalogInputWindow::saveTable);
     connect(setSensor, &QPushButton::clicked, this, &AnalogInputWindow::writeTable);
     connect(bExit, &QPushButton::clicked, tableBox_, &QWidget::hide);
+    connect(bPlot, &QPushButton::clicked, this, &AnalogInputWindow::plotTable);
     connect(exit, &QPushButton::clicked, this, &QDialog::close);
 
     runner().setProgressBar(progress_);
@@ -569,6 +575,35 @@ bool AnalogInputWindow::saveTable() {
     if (out.write(reinterpret_cast<const char *>(bytes->data()), size) != size || !out.commit())
         return s_.ui.showError(QStringLiteral("Невозможно записать Файл"));
     return true;
+}
+
+void AnalogInputWindow::plotTable() {
+    auto *series = new QLineSeries;
+    series->setName(QStringLiteral("мкВ"));
+    for (const auto &[temperature, microvolts] : thermo::curvePoints(parameters(), gridValues()))
+        series->append(temperature, microvolts);
+    auto *chart = new QChart;
+    chart->addSeries(series);
+    chart->createDefaultAxes();
+    chart->legend()->hide();
+    chart->setTitle(name_->text());
+    if (!plot_) {
+        plot_ = new QDialog(this);
+        plot_->setObjectName(QStringLiteral("TablePlot"));
+        plot_->setWindowTitle(QStringLiteral("Таблица термопары"));
+        auto *view = new QChartView(plot_);
+        view->setObjectName(QStringLiteral("TableChart"));
+        view->setRenderHint(QPainter::Antialiasing);
+        view->setMinimumSize(480, 320);
+        auto *layout = new QVBoxLayout(plot_);
+        layout->addWidget(view);
+    }
+    auto *view = plot_->findChild<QChartView *>(QStringLiteral("TableChart"));
+    QChart *old = view->chart();
+    view->setChart(chart);
+    delete old;
+    plot_->show();
+    plot_->raise();
 }
 
 bool AnalogInputWindow::loadTable() {

@@ -50,6 +50,9 @@ public:
     void writeTable();  // "Установить" (to the module)
     bool saveTable();   // "Записать" (a file)
     bool loadTable();   // "Загрузить" (a file)
+    // "График": the table's microvolts over temperature, in a window of its own.
+    void plotTable();
+    QDialog *plotWindow() const { return plot_; }
 
     // The grid's value n (0 to 255) as typed: 32767 when empty.
     int32_t cellValue(int n) const;
@@ -96,6 +99,7 @@ private:
     QSpinBox *start_ = nullptr, *step_ = nullptr;
     QLineEdit *name_ = nullptr;
     bool filling_ = false;  // the window itself fills the grid
+    QDialog *plot_ = nullptr;
 };
 
 }  // namespace pw

@@ -63,6 +63,14 @@ void takeCodeBlock(std::array<int16_t, Values> &codes, int k, const uint8_t *blo
     for (int i = 0; i < 4; ++i) codes[static_cast<size_t>(4 * k + i)] = getI16(block + 2 * i);
 }
 
+std::vector<std::pair<int, int32_t>> curvePoints(const Parameters &p, const std::array<int32_t, Values> &values) {
+    std::vector<std::pair<int, int32_t>> points;
+    for (int n = 0; n < Values; ++n)
+        if (values[static_cast<size_t>(n)] != EmptyCell)
+            points.emplace_back(p.start + n * p.step, values[static_cast<size_t>(n)]);
+    return points;
+}
+
 std::optional<int> firstBeyond16Bits(const std::array<int32_t, Values> &values) {
     for (int n = 0; n < Values; ++n)
         if (!fits16(values[static_cast<size_t>(n)])) return n;

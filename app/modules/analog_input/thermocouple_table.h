@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pw::thermo {
@@ -60,6 +61,10 @@ Parameters parseParameters(const uint8_t *block);  // 8 bytes
 std::array<uint8_t, BlockBytes> codeBlock(const std::array<int16_t, Values> &codes, int k);
 // Puts block k's four codes into codes.
 void takeCodeBlock(std::array<int16_t, Values> &codes, int k, const uint8_t *block);
+
+// The points of a table's curve: (temperature of point n = start + n x
+// step, microvolts), leaving out the empty cells (32767).
+std::vector<std::pair<int, int32_t>> curvePoints(const Parameters &p, const std::array<int32_t, Values> &values);
 
 // A table as a file holds it: microvolts as typed.
 struct Table {

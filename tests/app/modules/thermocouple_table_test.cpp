@@ -74,6 +74,17 @@ TEST(ThermocoupleTable, ParameterBlockAndCodeBlocks) {
     EXPECT_EQ(back, codes);
 }
 
+TEST(ThermocoupleTable, CurvePointsLeaveOutEmptyCells) {
+    std::array<int32_t, Values> values;
+    values.fill(EmptyCell);
+    values[0] = -100;
+    values[3] = 500;
+    const auto points = curvePoints({-20, 5, "K"}, values);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0], (std::pair<int, int32_t>{-20, -100}));
+    EXPECT_EQ(points[1], (std::pair<int, int32_t>{-5, 500}));
+}
+
 TEST(ThermocoupleTable, FileBytes) {
     Table t;
     t.parameters = {-5, 10, "AB"};

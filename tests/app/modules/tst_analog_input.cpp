@@ -185,6 +185,11 @@ private slots:
         QCOMPARE(w.findChild<QSpinBox *>(QStringLiteral("TStep"))->value(), 4);
         QCOMPARE(w.findChild<QLineEdit *>(QStringLiteral("EditTableName"))->text(), QStringLiteral("K2"));
 
+        // The curve: one point a filled cell.
+        w.plotTable();
+        QVERIFY(w.plotWindow() && w.plotWindow()->isVisible());
+        w.plotWindow()->close();
+
         // In factory mode the table goes in as the maker's.
         services().factoryMode = true;
         QVERIFY(clickAndWait(w, buttonOf(w, "ButtonSetTableSensor")));
