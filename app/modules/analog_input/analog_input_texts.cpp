@@ -1,5 +1,6 @@
 #include "modules/analog_input/analog_input_texts.h"
 
+#include "shell/services/cp1251.h"
 #include "shell/services/text.h"
 
 namespace pw::ai {
@@ -62,6 +63,16 @@ ReadingTexts readingTexts(const Reading &r) {
         t.data = QStringLiteral("Напряжение: ") + QString::asprintf("%10.3f", r.value * 0.001) + QStringLiteral(" mV");
     }
     return t;
+}
+
+QByteArray tableCsv(int start, int step, const std::array<int32_t, 256> &values) {
+    QString text = QStringLiteral("N;Температура;мкВ\r\n");
+    for (int n = 0; n < 256; ++n) {
+        const int32_t v = values[static_cast<size_t>(n)];
+        text += QString::number(n) + u';' + QString::number(start + n * step) + u';' +
+                (v == 32767 ? QString() : QString::number(v)) + QStringLiteral("\r\n");
+    }
+    return toCp1251(text);
 }
 
 QString openedCaption(uint16_t type, uint8_t hardVersion, uint8_t softVersion, uint16_t serial) {

@@ -6,6 +6,7 @@
 // Any thread (pure functions and constants).
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -41,6 +42,11 @@ struct ReadingTexts {
     bool exceeded = false;  // the mode line in red
 };
 ReadingTexts readingTexts(const Reading &r);
+
+// A thermocouple table as CSV for Windows computers: "N;Температура;мкВ",
+// then a row a value (an empty cell keeps an empty microvolt field),
+// Windows-1251, CR LF.
+QByteArray tableCsv(int start, int step, const std::array<int32_t, 256> &values);
 
 // The caption once the module check passed: "Аналоговый ввод VX7310,
 // Версия 1.5, Серийный номер 345".

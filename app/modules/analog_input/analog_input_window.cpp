@@ -185,8 +185,9 @@ AnalogInputWindow::AnalogInputWindow(Services &services, QWidget *parent)
     auto *bExit = button(tableBox_, "LMDShapeButton1", QStringLiteral("Выход"));
     auto *bPlot =
         button(tableBox_, "BTablePlot", QStringLiteral("График"), QStringLiteral("Микровольты по температуре"));
+    auto *bCsv = button(tableBox_, "BTableCsv", QStringLiteral("CSV"), QStringLiteral("Записать таблицу в файл CSV"));
     auto *tableButtons = new QHBoxLayout;
-    for (QPushButton *b : {setSensor, bRead, bNew, bLoad, bWrite, bPlot, bExit}) tableButtons->addWidget(b);
+    for (QPushButton *b : {setSensor, bRead, bNew, bLoad, bWrite, bCsv, bPlot, bExit}) tableButtons->addWidget(b);
     auto *boxLayout = new QVBoxLayout(tableBox_);
     boxLayout->addWidget(grid_);
     boxLayout->addLayout(params);
@@ -238,6 +239,7 @@ AnalogInputWindow::AnalogInputWindow(Services &services, QWidget *parent)
     connect(setSensor, &QPushButton::clicked, this, &AnalogInputWindow::writeTable);
     connect(bExit, &QPushButton::clicked, tableBox_, &QWidget::hide);
     connect(bPlot, &QPushButton::clicked, this, &AnalogInputWindow::plotTable);
+    connect(bCsv, &QPushButton::clicked, this, &AnalogInputWindow::exportTableCsv);
     connect(exit, &QPushButton::clicked, this, &QDialog::close);
 
     runner().setProgressBar(progress_);
@@ -574,6 +576,19 @@ bool AnalogInputWindow::saveTable() {
     const auto size = static_cast<qint64>(bytes->size());
     if (out.write(reinterpret_cast<const char *>(bytes->data()), size) != size || !out.commit())
         return s_.ui.showError(QStringLiteral("Невозможно записать Файл"));
+    return true;
+}
+
+bool AnalogInputWindow::exportTableCsv() {
+    const auto path =
+        s_.ui.saveFileName(QStringLiteral("Таблица термопары"), Settings::reportDir(), {QStringLiteral("CSV (*.csv)")});
+    if (!path) return false;
+    QString file = *path;
+    if (QFileInfo(file).suffix().isEmpty()) file += QStringLiteral(".csv");
+    const QByteArray bytes = ai::tableCsv(start_->value(), step_->value(), gridValues());
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return s_.ui.showError(msg::fileNotWritten(file));
     return true;
 }
 

@@ -52,6 +52,8 @@ public:
     bool loadTable();   // "Загрузить" (a file)
     // "График": the table's microvolts over temperature, in a window of its own.
     void plotTable();
+    // "CSV": the table in a CSV file; false when cancelled or not written.
+    bool exportTableCsv();
     QDialog *plotWindow() const { return plot_; }
 
     // The grid's value n (0 to 255) as typed: 32767 when empty.

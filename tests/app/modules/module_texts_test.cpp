@@ -93,6 +93,18 @@ TEST(AnalogInputTexts, ValueAndModeLines) {
     EXPECT_EQ(utf8(ai::openedCaption(0x7310, 1, 5, 345)), "Аналоговый ввод VX7310, Версия 1.5, Серийный номер 345");
 }
 
+TEST(AnalogInputTexts, TableCsv) {
+    std::array<int32_t, 256> values;
+    values.fill(32767);
+    values[0] = -100;
+    values[1] = 41821;
+    const QByteArray csv = ai::tableCsv(-10, 5, values);
+    EXPECT_TRUE(
+        csv.startsWith(pw::toCp1251(QStringLiteral("N;Температура;мкВ\r\n0;-10;-100\r\n1;-5;41821\r\n2;0;\r\n"))));
+    EXPECT_TRUE(csv.endsWith("255;1265;\r\n"));
+    EXPECT_EQ(csv.count("\r\n"), 257);
+}
+
 TEST(DiscreteInputTexts, TestStateAndReading) {
     EXPECT_EQ(utf8(di::testStateText(0x0102)), "00000010,00000001");
     EXPECT_EQ(utf8(di::testStateText(0)), "00000000,00000000");

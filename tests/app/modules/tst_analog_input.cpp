@@ -189,6 +189,12 @@ private slots:
         w.plotTable();
         QVERIFY(w.plotWindow() && w.plotWindow()->isVisible());
         w.plotWindow()->close();
+        // The table as CSV.
+        services_->backend.answerFile(dir_.filePath(QStringLiteral("table")));
+        QVERIFY(w.exportTableCsv());
+        QFile csv(dir_.filePath(QStringLiteral("table.csv")));
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QCOMPARE(csv.readAll().count("\r\n"), 257);
 
         // In factory mode the table goes in as the maker's.
         services().factoryMode = true;
