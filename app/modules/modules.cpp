@@ -1,6 +1,8 @@
 #include "modules/modules.h"
 
+#include "modules/analog_input/analog_input_window.h"
 #include "modules/averages_window.h"
+#include "modules/discrete_input/discrete_input_window.h"
 #include "shell/services/menu_host.h"
 #include "shell/services/menu_items.h"
 #include "shell/services/services.h"
@@ -8,8 +10,13 @@
 namespace pw {
 
 Modules::Modules(Services &s, MenuHost &host)
-    : s_(s), averages_(std::make_unique<AveragesWindow>(s, host.dialogParent())) {
+    : s_(s),
+      averages_(std::make_unique<AveragesWindow>(s, host.dialogParent())),
+      discreteInput_(std::make_unique<DiscreteInputWindow>(s, host.dialogParent())),
+      analogInput_(std::make_unique<AnalogInputWindow>(s, host.dialogParent())) {
     attach(host, item::Averages, averages_.get(), [this] { openAverages(); });
+    attach(host, item::UsoVX7302, discreteInput_.get(), [this] { openFromMenu(di::TypeCode); });
+    attach(host, item::UsoVX7310, analogInput_.get(), [this] { openFromMenu(ai::TypeCode); });
 }
 
 Modules::~Modules() = default;
@@ -20,6 +27,23 @@ void Modules::openAverages() {
     averages_->openFor(s_.canal.handle(), address);
     s_.ui.place(averages_.get(), Placement::Standard);
     averages_->exec();
+}
+
+bool Modules::openModuleWindow(uint16_t type, PortHandle canal, uint16_t address) {
+    switch (type) {
+        case di::TypeCode:
+            return discreteInput_->openModule(canal, address);
+        case ai::TypeCode:
+            return analogInput_->openModule(canal, address);
+        default:
+            return false;
+    }
+}
+
+void Modules::openFromMenu(uint16_t type) {
+    uint16_t address = 0;
+    if (!s_.ui.askAddress(address)) return;
+    openModuleWindow(type, s_.canal.handle(), address);
 }
 
 }  // namespace pw

@@ -1,16 +1,23 @@
 // The modules subsystem: creates its windows once and brings their menu
-// items to life (for now the phase averages window).
+// items to life: the phase averages window, and the module windows of the
+// discrete input (VX7302) and analog input (VX7310) modules, which the
+// device search and the factory tools open through openModuleWindow().
 //
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+
+#include "io5309.h"
 
 namespace pw {
 
 struct Services;
 class MenuHost;
 class AveragesWindow;
+class DiscreteInputWindow;
+class AnalogInputWindow;
 
 class Modules {
 public:
@@ -21,9 +28,21 @@ public:
     void openAverages();
     AveragesWindow *averagesWindow() const { return averages_.get(); }
 
+    // Opens the window of a module type for a canal and an address (the
+    // module check runs first and shows its own message); false for a type
+    // that has no window yet, or while that window is open or opening.
+    bool openModuleWindow(uint16_t type, PortHandle canal, uint16_t address);
+    // A module menu item: the address, then the window on the working canal.
+    void openFromMenu(uint16_t type);
+
+    DiscreteInputWindow *discreteInputWindow() const { return discreteInput_.get(); }
+    AnalogInputWindow *analogInputWindow() const { return analogInput_.get(); }
+
 private:
     Services &s_;
     std::unique_ptr<AveragesWindow> averages_;
+    std::unique_ptr<DiscreteInputWindow> discreteInput_;
+    std::unique_ptr<AnalogInputWindow> analogInput_;
 };
 
 }  // namespace pw

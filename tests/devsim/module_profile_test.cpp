@@ -1,11 +1,17 @@
 // Module kinds in line profiles, and the demo line's modules.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <set>
 
 #include "devsim/device.h"
+#include "devsim/modules/analog_input.h"
+#include "devsim/modules/discrete_input.h"
 #include "devsim/modules/module.h"
 #include "devsim/profile.h"
+#include "io5309_protocol.h"
 
 namespace devsim {
 namespace {
@@ -65,6 +71,57 @@ TEST(ModuleProfile, AModuleAnswersTheAddressQueryOnBothCodesAndMovesOnEither) {
     EXPECT_EQ(device->address(), 0x16);
     EXPECT_FALSE(device->handle(Request{0xFF, 0x03, {0x16, 0, 0x20, 0}}));
     EXPECT_EQ(device->address(), 0x20);
+}
+
+// live=1: the discrete inputs follow the module clock, request by request:
+// input 5 toggles at 2 Hz, and every rising edge between two requests is
+// counted (counter 4 is fed by input 5, counter 1 by input 8 at 0.2 Hz).
+TEST(ModuleProfile, LiveDiscreteInputsFollowTheModuleClock) {
+    using namespace std::chrono_literals;
+    const auto profile = parseProfile("vx7302 11 9600 soft=245 live=1\n");
+    ASSERT_TRUE(profile);
+    ASSERT_TRUE(std::get<ModuleConfig>(profile->devices[0].settings).live);
+    auto device = makeModule(0x11, 9600, std::get<ModuleConfig>(profile->devices[0].settings));
+    auto &m = dynamic_cast<DiscreteInputModule &>(*device);
+    const Request inputs{0x11, IO5309_7302_GET_INPUTS, {}};
+    m.elapse(260ms);
+    ASSERT_TRUE(m.handle(inputs));
+    EXPECT_EQ(m.inputs() & 0x10, 0x10);  // input 5 high after a quarter second
+    EXPECT_EQ(m.inputs() & 0x20, 0);     // input 6 (1 Hz) still low
+    m.elapse(10s);
+    const auto reply = m.handle(inputs);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(m.counter(4), 21u);  // rises at 0.25, 0.75, ... 10.25 s
+    EXPECT_EQ(m.counter(1), 2u);   // rises at 2.5 and 7.5 s
+    EXPECT_NE(reply->data[1], 0);  // the change register saw it
+    // Without live=1 nothing moves.
+    auto still = makeModule(0x12, 9600, ModuleConfig{0x7302, 1, 245, 1, false});
+    auto &s = dynamic_cast<DiscreteInputModule &>(*still);
+    s.elapse(10s);
+    ASSERT_TRUE(s.handle({0x12, IO5309_7302_GET_INPUTS, {}}));
+    EXPECT_EQ(s.inputs(), 0);
+    EXPECT_EQ(s.counter(4), 0u);
+}
+
+// live=1: the analog input drifts, within 60 % of the mode's scale.
+TEST(ModuleProfile, LiveAnalogInputDriftsWithinItsScale) {
+    using namespace std::chrono_literals;
+    auto device = makeModule(0x13, 9600, ModuleConfig{0x7310, 1, 5, 1, true});
+    auto &m = dynamic_cast<AnalogInputModule &>(*device);
+    const Request data{0x13, IO5309_7310_GET_DATA, {}};
+    int32_t low = 0, high = 0;
+    for (int k = 0; k < 40; ++k) {
+        m.elapse(1s);
+        const auto reply = m.handle(data);
+        ASSERT_TRUE(reply);
+        const auto v = static_cast<int32_t>(static_cast<uint32_t>(reply->data[3]) | reply->data[4] << 8 |
+                                            reply->data[5] << 16 | static_cast<uint32_t>(reply->data[6]) << 24);
+        EXPECT_LE(std::abs(v), 6'000'000);  // mode 1: 10 V
+        EXPECT_EQ(reply->data[1] & 0x80, 0);
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    EXPECT_GT(high - low, 5'000'000);
 }
 
 }  // namespace

@@ -172,10 +172,12 @@ TEST_F(SimulatedModules, ThermocoupleTableTransferAndEndMark) {
     ASSERT_EQ(vx7310WriteTableEnd(h_, 0x13, 0), 1);
     ASSERT_EQ(vxGet7310Data(h_, 0x13, data), 1);
     EXPECT_EQ(data[1] & 0x40, 0);
-    EXPECT_EQ(data[2] & 0x10, 0);  // loaded by the user
+    EXPECT_EQ(data[2] & 0x10, 0x10);  // loaded by the user: the maker's-table bit is clear only for the maker's
     ASSERT_EQ(vx7310WriteTableEnd(h_, 0x13, 1), 1);
     settle();
     EXPECT_TRUE(input.tableByMaker());
+    ASSERT_EQ(vxGet7310Data(h_, 0x13, data), 1);
+    EXPECT_EQ(data[2] & 0x10, 0);
 }
 
 TEST_F(SimulatedModules, AnalogInputModesAndValues) {

@@ -31,6 +31,11 @@ public:
     // it could not be added.
     using TransducerOpener = std::function<bool(PortHandle canal, uint16_t address, const SensorType &identity)>;
     void setTransducerOpener(TransducerOpener opener) { opener_ = std::move(opener); }
+    // Opens a module's window (the module subsystem's openModuleWindow);
+    // false for a type that has no window yet, which then gets the device
+    // information window.
+    using ModuleOpener = std::function<bool(uint16_t type, PortHandle canal, uint16_t address)>;
+    void setModuleOpener(ModuleOpener opener) { moduleOpener_ = std::move(opener); }
 
     // OpenDiscovery: prepares the window for the working canal and shows it modally.
     int openDiscovery();
@@ -66,6 +71,7 @@ private:
 
     Services &s_;
     TransducerOpener opener_;
+    ModuleOpener moduleOpener_;
     QSpinBox *minAddress_, *maxAddress_, *cycles_;
     QCheckBox *serial_, *network_, *stopAtFirst_, *fast_;
     QLabel *canalCount_, *deviceCount_, *state_;

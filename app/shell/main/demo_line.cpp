@@ -22,8 +22,19 @@ namespace {
 // its order.
 const char kDeviceState[] = "DemoDevices";
 
-devsim::LineProfile profileAsLeft() {
+// The demo's discrete and analog input modules move by themselves (live=1),
+// so their windows have something to show; the test suites' line keeps
+// them still.
+devsim::LineProfile demoWithLiveModules() {
     devsim::LineProfile profile = devsim::demoProfile();
+    for (devsim::DeviceConfig &d : profile.devices)
+        if (auto *m = std::get_if<devsim::ModuleConfig>(&d.settings); m && (m->type == 0x7302 || m->type == 0x7310))
+            m->live = true;
+    return profile;
+}
+
+devsim::LineProfile profileAsLeft() {
+    devsim::LineProfile profile = demoWithLiveModules();
     const QStringList pairs = Settings::readString(kDeviceState).split(u',', Qt::SkipEmptyParts);
     if (pairs.size() != static_cast<qsizetype>(profile.devices.size())) return profile;
     devsim::LineProfile changed = profile;

@@ -150,6 +150,10 @@ MainWindow::~MainWindow() {
     session_.stopPolling(false);
 }
 
+void MainWindow::setModuleOpener(std::function<bool(uint16_t, PortHandle, uint16_t)> opener) {
+    findDevice_->setModuleOpener(std::move(opener));
+}
+
 QString MainWindow::laterItemHint() { return QStringLiteral("Функция будет доступна в следующей версии"); }
 
 // ---- building blocks ----

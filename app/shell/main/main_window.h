@@ -77,6 +77,9 @@ public:
     // "Поиск устройств".
     void findDevicesCommand();
     FindDeviceWindow *findDeviceWindow() const { return findDevice_; }
+    // The device search opens module windows through this (the program
+    // entry passes the module subsystem's opener).
+    void setModuleOpener(std::function<bool(uint16_t type, PortHandle canal, uint16_t address)> opener);
     // The about box ("Координаты фирмы").
     void showAbout();
 

@@ -28,10 +28,7 @@ void MainWindow::observeSession() {
         if (QWidget *page = pages_->findChild<QWidget *>(QStringLiteral("TabSheetTU"))) pages_->setCurrentWidget(page);
     });
     connect(&session_, &MeasurementSession::readStatus, this, [this](uint16_t address, bool ok) {
-        setStatusText(
-            3,
-            QStringLiteral("Чтение: Адрес ") + hex2(address) + (ok ? QStringLiteral(" Ok") : QStringLiteral(" Error")),
-            ok ? navyColor() : redColor());
+        setStatusText(3, readingStatusText(address, ok), ok ? navyColor() : redColor());
     });
 }
 

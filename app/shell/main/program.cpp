@@ -49,6 +49,9 @@ void runWindows(QApplication &app, const std::function<void(MainWindow &)> &star
             Journals journals(s, main);
             Network network(s, main);
             Modules modules(s, main);
+            main.setModuleOpener([&modules](uint16_t type, PortHandle canal, uint16_t address) {
+                return modules.openModuleWindow(type, canal, address);
+            });
 
             // 3. The message loop until the main window closes. The window
             //    is centred on the screen.

@@ -86,15 +86,29 @@ bool CheckPresent(PortHandle canal, uint16_t address) {
     return ui().noAnswer(address);
 }
 
-bool CheckModuleType(PortHandle canal, uint16_t address, uint16_t expected, const ModuleTypeCallback &callback) {
+ModuleProbe probeModuleType(PortHandle canal, uint16_t address) {
+    ModuleProbe probe;
     SensorType type;
     std::memset(&type, 0, sizeof type);
-    if (kvGetType(canal, address, &type) == 0) return ui().noAnswer(address);
+    if (kvGetType(canal, address, &type) == 0) return probe;
     uint8_t bytes[32];
     std::memcpy(bytes, &type, sizeof bytes);
-    const uint16_t found = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);  // native order
-    if (found != expected) return ui().wrongModuleModel(address, found, expected);
-    if (callback) callback(type);
+    probe.answered = true;
+    probe.found = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);  // native order
+    probe.type = type;
+    return probe;
+}
+
+bool judgeModuleType(const ModuleProbe &probe, uint16_t address, uint16_t expected) {
+    if (!probe.answered) return ui().noAnswer(address);
+    if (probe.found != expected) return ui().wrongModuleModel(address, probe.found, expected);
+    return true;
+}
+
+bool CheckModuleType(PortHandle canal, uint16_t address, uint16_t expected, const ModuleTypeCallback &callback) {
+    const ModuleProbe probe = probeModuleType(canal, address);
+    if (!judgeModuleType(probe, address, expected)) return false;
+    if (callback) callback(probe.type);
     return true;
 }
 

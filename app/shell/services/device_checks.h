@@ -31,6 +31,18 @@ bool CheckPresent(PortHandle canal, uint16_t address);
 using ModuleTypeCallback = std::function<void(const SensorType &)>;
 bool CheckModuleType(PortHandle canal, uint16_t address, uint16_t expected, const ModuleTypeCallback &callback = {});
 
+// The same check in its two halves, for windows that run the exchange on a
+// job: probeModuleType is the exchange (any thread), judgeModuleType shows
+// the one message of a failed check (main thread) and returns whether the
+// module is of the expected type.
+struct ModuleProbe {
+    bool answered = false;
+    uint16_t found = 0;  // the record's type code
+    SensorType type{};
+};
+ModuleProbe probeModuleType(PortHandle canal, uint16_t address);
+bool judgeModuleType(const ModuleProbe &probe, uint16_t address, uint16_t expected);
+
 // ipcSetCanalSpeed (broadcast speed change, then the canal's own speed).
 bool setCanalSpeed(PortHandle canal, uint32_t speed);
 // The device information window (TfmDeviceType) for a canal and an address.

@@ -182,4 +182,8 @@ int systemErrorNumber(int e) {
     }
 }
 
+QString readingStatusText(uint32_t address, bool ok) {
+    return QStringLiteral("Чтение: Адрес ") + hex2(address) + (ok ? QStringLiteral(" Ok") : QStringLiteral(" Error"));
+}
+
 }  // namespace pw

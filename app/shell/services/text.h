@@ -24,6 +24,10 @@ std::optional<int32_t> convertHex(const QString &text);
 // "0110...": the low `count` bits of a value, bit 0 first.
 QString bitsLsbFirst(uint32_t value, int count);
 
+// Status panel 3 after a polling pass: "Чтение: Адрес XX Ok" or "... Error"
+// (the main window's polling and the module windows).
+QString readingStatusText(uint32_t address, bool ok);
+
 // Input kinds of a value field.
 enum class InputKind { Any = 0, Hex = 1, DigitsDot = 2, Unsigned = 4 };
 bool inputAccepted(InputKind kind, const QString &text);

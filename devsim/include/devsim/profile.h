@@ -66,6 +66,8 @@ struct ModuleConfig {
     uint8_t hardware = 1;  // hardware version
     uint8_t program = 1;   // program version (the 0x7302 changes at 242)
     uint16_t serial = 1;
+    // live=1: the module's signals move by themselves (the demo line).
+    bool live = false;
 };
 
 // One alternative per device kind a profile can name.

@@ -11,7 +11,7 @@ constexpr uint8_t kThermocoupleMode = 33;
 constexpr uint8_t kCurrentMode = 16;
 constexpr uint8_t kNoTable = 0x40;        // status byte 1
 constexpr uint8_t kRangeExceeded = 0x80;  // status byte 1
-constexpr uint8_t kMakersTable = 0x10;    // status byte 2
+constexpr uint8_t kNotMakersTable = 0x10;  // status byte 2: clear while the maker's table is loaded
 constexpr uint8_t kExternalZero = 0x40;   // status byte 2
 constexpr uint8_t kExternalGain = 0x80;   // status byte 2
 
@@ -104,6 +104,22 @@ AnalogInputModule::AnalogInputModule(uint8_t address, uint32_t baud, const Modul
     });
 }
 
+// Live: the signal drifts slowly within 60 % of the mode's scale (a
+// current within 20 to 80 %; a thermocouple over most of the maker's table).
+void AnalogInputModule::advance() {
+    constexpr double kPi = 3.14159265358979323846;
+    const double wave = std::sin(2 * kPi * liveSeconds() / 40.0);
+    if (mode_ == kThermocoupleMode) {
+        const double top = kMakersMicrovoltsPerDegree * kMakersStep * (kTableSize - 1);
+        signal_ = static_cast<int32_t>(std::lround(top * (0.5 + 0.3 * wave)));
+        return;
+    }
+    const auto scale = fullScale(mode_);
+    if (!scale) return;
+    signal_ = mode_ == kCurrentMode ? static_cast<int32_t>(std::lround(*scale * (0.5 + 0.3 * wave)))
+                                    : static_cast<int32_t>(std::lround(*scale * 0.6 * wave));
+}
+
 void AnalogInputModule::setSignal(int32_t microunits) {
     const auto guard = lock();
     signal_ = microunits;
@@ -136,7 +152,7 @@ std::vector<uint8_t> AnalogInputModule::dataReply() {
     uint8_t status1 = status1_;
     if (!tableLoaded_) status1 |= kNoTable;
     if (reading.exceeded) status1 |= kRangeExceeded;
-    const uint8_t status2 = calibration_ | (tableByMaker_ ? kMakersTable : 0);
+    const uint8_t status2 = calibration_ | (tableLoaded_ && tableByMaker_ ? 0 : kNotMakersTable);
     const auto v = static_cast<uint32_t>(reading.value);
     return {mode_,
             status1,

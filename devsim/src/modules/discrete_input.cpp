@@ -1,6 +1,7 @@
 #include "devsim/modules/discrete_input.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "io5309_protocol.h"
 
@@ -136,6 +137,31 @@ void DiscreteInputModule::registerTestMode() {
     });
     on(IO5309_7302_TEST_STATE, [this](const Request &) { return Reply{0, testState()}; });
     on(IO5309_7302_TEST_COUNTERS, [this](const Request &) { return Reply{0, testCounters()}; });
+}
+
+// Live: input n is a square wave; inputs 5 to 8 at 2, 1, 0.5 and 0.2 Hz,
+// inputs 1 to 4 slower. Every rising edge since the last request counts,
+// even when several fell between two requests.
+void DiscreteInputModule::advance() {
+    static constexpr double kHz[8] = {0.1, 0.05, 0.025, 0.0125, 2, 1, 0.5, 0.2};
+    const double t = liveSeconds();
+    uint8_t state = 0;
+    std::array<int64_t, 8> rises{};
+    for (int n = 0; n < 8; ++n) {
+        if (static_cast<int64_t>(std::floor(t * 2 * kHz[n])) % 2) state |= static_cast<uint8_t>(1u << n);
+        // Rising edges sit at (2k + 1) / (2f).
+        rises[static_cast<size_t>(n)] = static_cast<int64_t>(std::floor(t * kHz[n] - 0.5)) -
+                                        static_cast<int64_t>(std::floor(liveAt_ * kHz[n] - 0.5));
+    }
+    const uint8_t before = inputs_;
+    setInputs(state);
+    for (int c = 0; c < 4; ++c) {
+        const uint8_t bit = inputBitOfCounter(c);
+        const int64_t counted = (!(before & bit) && (state & bit)) ? 1 : 0;
+        const int64_t extra = rises[static_cast<size_t>(7 - c)] - counted;
+        if (extra > 0) counters_[static_cast<size_t>(c)] += static_cast<uint32_t>(extra);
+    }
+    liveAt_ = t;
 }
 
 void DiscreteInputModule::setInputs(uint8_t inputs) {

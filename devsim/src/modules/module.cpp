@@ -33,6 +33,7 @@ void Module::elapse(std::chrono::milliseconds time) {
 
 std::optional<Reply> Module::handle(const Request &request) {
     const auto guard = lock();
+    if (identity_.live) advance();
     return Device::handle(request);
 }
 

@@ -34,6 +34,7 @@ private:
         bool exceeded = false;
     };
 
+    void advance() override;
     std::vector<uint8_t> dataReply();
     Reading read() const;
     Reading readThermocouple() const;

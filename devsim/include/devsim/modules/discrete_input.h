@@ -37,6 +37,7 @@ private:
     };
 
     bool isNew() const { return identity().program >= kNewProgram; }
+    void advance() override;
     void registerOldFixing();
     void registerClockAndJournal();
     void registerTestMode();
@@ -64,6 +65,7 @@ private:
     std::optional<Clock::time_point> testStart_;
     uint16_t testSeconds_ = 0;
     uint8_t testEnergy_ = 0;
+    double liveAt_ = 0;  // the module clock of the last live step
 };
 
 }  // namespace devsim

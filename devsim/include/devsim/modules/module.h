@@ -47,6 +47,11 @@ protected:
     // Status bits that follow the module's state rather than events
     // (an output hold running, say); the base has none.
     virtual uint8_t liveStatus() const { return 0; }
+    // A live module (live=1) brings its signals up to the module clock
+    // before each request; no thread moves them in between.
+    virtual void advance() {}
+    // Seconds of the module clock since the module was made.
+    double liveSeconds() const { return std::chrono::duration<double>(now() - born_).count(); }
     void clearStatus() { status_ = 0; }
     void raiseStatus(uint8_t bits) { status_ |= bits; }
 
@@ -62,6 +67,7 @@ private:
     ModuleConfig identity_;
     uint8_t status_;
     std::chrono::milliseconds skew_{0};
+    Clock::time_point born_ = Clock::now();
     mutable std::recursive_mutex mutex_;
 };
 
