@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "config/config.h"
+#include "factory/factory.h"
 #include "journals/journals.h"
 #include "modules/modules.h"
 #include "network/network.h"
@@ -47,6 +48,7 @@ void runWindows(QApplication &app, const std::function<void(MainWindow &)> &star
             Journals journals(s, main);
             Network network(s, main);
             Modules modules(s, main);
+            Factory factory(s, main);
 
             // 3. The message loop until the main window closes. The window
             //    is centred on the screen.
