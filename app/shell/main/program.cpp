@@ -1,9 +1,11 @@
 #include "shell/main/program.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "network/network.h"
 #include "shell/dialogs/dialogs.h"
 #include "shell/dialogs/settings_windows.h"
+#include "shell/main/bench_line.h"
 #include "shell/main/command_line.h"
 #include "shell/main/demo_line.h"
 #include "shell/main/main_window.h"
@@ -104,7 +107,24 @@ int runProgram(int argc, char **argv) {
                      demo.slavePath().toLocal8Bit().constData(), Settings::storePath().toLocal8Bit().constData());
     }
 
-    runWindows(app);
+    // Demo mode also has the bench line on COM2, chosen in "Стенд (демо)"
+    // (a submenu of the settings menu).
+    BenchLine bench;
+    std::function<void(MainWindow &)> started;
+    if (cl.demo) {
+        QString why;
+        if (bench.choose(0, &why))
+            std::fprintf(stderr, "phasewarden: bench line on %s (COM2)\n", bench.slavePath().toLocal8Bit().constData());
+        else
+            std::fprintf(stderr, "phasewarden: the bench line cannot start: %s\n", why.toLocal8Bit().constData());
+        started = [&bench](MainWindow &main) {
+            QToolButton *settings = main.commandButton("MSetPW");
+            if (!settings || !settings->menu()) return;
+            bench.fillMenu(settings->menu()->addMenu(QStringLiteral("Стенд (демо)")));
+        };
+    }
+    runWindows(app, started);
+    bench.stop();
     demo.stop();
     return 0;
 }

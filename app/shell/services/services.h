@@ -71,6 +71,9 @@ struct Services {
     // Demo mode: the simulated line's device path, which COM1 maps to
     // unless PortPath1 names another device.
     QString demoLinePath;
+    // Demo mode: the simulated bench line (one fresh device), on COM2
+    // unless PortPath2 names another device.
+    QString benchLinePath;
 
     // Installs a view (the main window) into every service that shows.
     void setView(ShellView *view);
