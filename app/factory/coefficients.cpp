@@ -1,9 +1,6 @@
 #include "factory/coefficients.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 
@@ -89,8 +86,6 @@ QString writingCoefficientsText() { return QStringLiteral("Запись коэф
 QString readingCoefficientsText() { return QStringLiteral("Чтение коэффициентов..."); }
 QString coefficientsReadFailed() { return QStringLiteral("Чтение коэффициентов не выполнено"); }
 QString startValuesOutOfRange() { return QStringLiteral("Стартовые коэффициенты вне допустимых пределов"); }
-QString fileNotFoundText() { return QStringLiteral("Файл не найден"); }
-QString fileNotWrittenText() { return QStringLiteral("Файл не записан"); }
 QString identityNotSupportedText() { return QStringLiteral("Заданный тип датчика не поддерживается"); }
 QString identityMismatchText() { return QStringLiteral("Нет адекватности записи и чтения"); }
 
@@ -207,35 +202,6 @@ bool setCalibratorValue(PortHandle canal, uint16_t address, uint8_t value) {
 }
 
 QString defaultCoefficientFile() { return QDir(Settings::reportDir()).filePath(QStringLiteral("K.s")); }
-
-bool loadCoefficientFile(const QString &path, AdjustmentCoefficients &block) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.read(AdjustmentCoefficients::Size);
-    if (bytes.isEmpty()) return false;
-    std::memcpy(block.bytes.data(), bytes.constData(), static_cast<size_t>(bytes.size()));
-    return true;
-}
-
-bool saveCoefficientFile(const QString &path, const AdjustmentCoefficients &block) {
-    QByteArray content;
-    QFile old(path);
-    if (old.exists()) {
-        if (!old.open(QIODevice::ReadOnly)) return false;
-        content = old.readAll();
-        old.close();
-    }
-    if (content.size() < AdjustmentCoefficients::Size) content.resize(AdjustmentCoefficients::Size);
-    std::memcpy(content.data(), block.bytes.data(), block.bytes.size());
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(content) != content.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
 
 bool identityInRange(const IdentityEntry &entry, int32_t maxRevA, int32_t maxRevB) {
     const uint32_t a = static_cast<uint32_t>(std::clamp<int32_t>(maxRevA, 0, kNibble));
