@@ -239,8 +239,8 @@ void ClockCalibrationWindow::finishRun(bool stopped) {
 }
 
 void ClockCalibrationWindow::saveList() {
-    const std::optional<QString> path = s_.ui.saveFileName(
-        QStringLiteral("Сохранить"), Settings::reportDir(), {QStringLiteral("CSV (*.csv)")});
+    const std::optional<QString> path =
+        s_.ui.saveFileName(QStringLiteral("Сохранить"), Settings::reportDir(), {QStringLiteral("CSV (*.csv)")});
     if (!path || path->isEmpty()) return;
     QByteArray text;
     for (int i = 0; i < list_->count(); ++i) {

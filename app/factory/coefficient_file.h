@@ -5,6 +5,7 @@
 // Any thread.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -58,8 +59,12 @@ bool loadCoefficientFile(const QString &path, AdjustmentCoefficients &block);
 // Writes the 35 bytes at the start of the file (a longer file keeps the
 // rest), the whole file at once; false when it cannot be written ("Файл не записан").
 bool saveCoefficientFile(const QString &path, const AdjustmentCoefficients &block);
-QString fileNotFoundText();     // "Файл не найден"
-QString fileNotWrittenText();   // "Файл не записан"
+// The same on bytes in memory: the file's bytes over the block (false for
+// none), and the file's new content with the block over its first 35 bytes.
+bool blockFromFileBytes(const QByteArray &bytes, AdjustmentCoefficients &block);
+QByteArray fileBytesWithBlock(const QByteArray &old, const AdjustmentCoefficients &block);
+QString fileNotFoundText();    // "Файл не найден"
+QString fileNotWrittenText();  // "Файл не записан"
 
 }  // namespace factory
 }  // namespace pw

@@ -32,7 +32,7 @@ struct Row17 {
     uint32_t current, voltage, power, pulseCount, recalculation;
 };
 constexpr Row17 kRows17[] = {
-    {5657, 7987, 45145, 9600, 4},   {5657, 13842, 39118, 9600, 8},  {28287, 7987, 56424, 48000, 4},
+    {5657, 7987, 45145, 9600, 4},    {5657, 13842, 39118, 9600, 8},   {28287, 7987, 56424, 48000, 4},
     {28287, 13842, 48897, 48000, 2}, {28287, 30453, 53787, 60928, 1},
 };
 
@@ -172,8 +172,8 @@ bool writeCoefficients(PortHandle canal, uint16_t address, const AdjustmentCoeff
     return run(canal, address, IO5309_CMD_SET_COEFF_COMMON, params, flags);
 }
 
-bool writeCoefficientsChecked(PortHandle canal, uint16_t address, const AdjustmentCoefficients &block,
-                              StepSink &sink, const QString &progressText) {
+bool writeCoefficientsChecked(PortHandle canal, uint16_t address, const AdjustmentCoefficients &block, StepSink &sink,
+                              const QString &progressText) {
     sink.progress(progressText.isEmpty() ? writingCoefficientsText() : progressText);
     if (!writeCoefficients(canal, address, block, sink)) {
         if (!sink.stopRequested()) sink.error(QStringLiteral("Запись коэффициентов -  не выполнено"));

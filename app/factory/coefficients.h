@@ -21,10 +21,10 @@ namespace pw {
 namespace factory {
 
 // Texts of the coefficient transfer.
-QString writingCoefficientsText();    // "Запись коэффициентов"
-QString readingCoefficientsText();    // "Чтение коэффициентов..."
-QString coefficientsReadFailed();     // "Чтение коэффициентов не выполнено"
-QString startValuesOutOfRange();      // "Стартовые коэффициенты вне допустимых пределов"
+QString writingCoefficientsText();  // "Запись коэффициентов"
+QString readingCoefficientsText();  // "Чтение коэффициентов..."
+QString coefficientsReadFailed();   // "Чтение коэффициентов не выполнено"
+QString startValuesOutOfRange();  // "Стартовые коэффициенты вне допустимых пределов"
 
 // The start values of a new transducer from its identity. Nothing when a
 // word would not fit its 16 bits (version 6 with 20 A inputs, say): the
@@ -40,8 +40,8 @@ bool writeCoefficients(PortHandle canal, uint16_t address, const AdjustmentCoeff
 // writeCoefficients with its progress text (writingCoefficientsText() when
 // empty), then 1200 ms and a read-back that must equal the block; one
 // message on each failure.
-bool writeCoefficientsChecked(PortHandle canal, uint16_t address, const AdjustmentCoefficients &block,
-                              StepSink &sink, const QString &progressText = QString());
+bool writeCoefficientsChecked(PortHandle canal, uint16_t address, const AdjustmentCoefficients &block, StepSink &sink,
+                              const QString &progressText = QString());
 
 // Clock calibration command 41 below software 10: the calibrator value.
 bool setCalibratorValue(PortHandle canal, uint16_t address, uint8_t value);

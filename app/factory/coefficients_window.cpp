@@ -77,7 +77,8 @@ CoefficientsWindow::CoefficientsWindow(Services &services, QWidget *parent)
         grid->addWidget(edit, row, column);
         grid->addWidget(label, row, column + 1);
     }
-    for (int r = 0; r < Block::PhaseFields; ++r) grid->addWidget(new QLabel(QString::fromUtf8(kRowCaptions[r]), this), 1 + r, 0);
+    for (int r = 0; r < Block::PhaseFields; ++r)
+        grid->addWidget(new QLabel(QString::fromUtf8(kRowCaptions[r]), this), 1 + r, 0);
     grid->addWidget(new QLabel(QStringLiteral("Частота"), this), 6, 0);
     edits_[Block::Frequency]->setToolTip(QStringLiteral("Коэффициент частоты"));
     edits_[Block::PulseCount]->setToolTip(QStringLiteral("К определяющий количество импульсов на Квт"));
@@ -213,8 +214,8 @@ QString CoefficientsWindow::chooseFile(bool save) {
     if (!selectPath_->isChecked()) return fallback;
     const QString filter = QStringLiteral("Коэффициенты (*.s)");
     const QString dir = QFileInfo(fallback).absolutePath();
-    const std::optional<QString> chosen = save ? s_.ui.saveFileName(windowTitle(), dir, {filter})
-                                               : s_.ui.openFileName(windowTitle(), dir, filter);
+    const std::optional<QString> chosen =
+        save ? s_.ui.saveFileName(windowTitle(), dir, {filter}) : s_.ui.openFileName(windowTitle(), dir, filter);
     if (!chosen || chosen->isEmpty()) return fallback;  // cancelled: the default file
     QString path = *chosen;
     if (save && QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".s");

@@ -16,7 +16,17 @@
 namespace pw::build {
 
 // The list's types, in its order.
-enum class Preparation { Output, Input, TypeOnly, Converter, AnalogOutput, Indicator, Positions, Controller, AnalogInput };
+enum class Preparation {
+    Output,
+    Input,
+    TypeOnly,
+    Converter,
+    AnalogOutput,
+    Indicator,
+    Positions,
+    Controller,
+    AnalogInput
+};
 struct ModuleKind {
     const char *name;
     uint16_t code;
@@ -48,8 +58,7 @@ struct Outcome {
 
 // The preparation of the chosen type: address, identity, configuration.
 // Types checked only (VX7303, VX7306) send nothing.
-Outcome prepare(PortHandle canal, int kindIndex, uint16_t newAddress, uint8_t version, uint16_t serial,
-                StepSink &sink);
+Outcome prepare(PortHandle canal, int kindIndex, uint16_t newAddress, uint8_t version, uint16_t serial, StepSink &sink);
 
 // The module identity bytes: version, serial (LE), 0.
 bool sendModuleIdentity(PortHandle canal, uint16_t address, uint8_t version, uint16_t serial);

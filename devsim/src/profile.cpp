@@ -149,10 +149,10 @@ struct Kind {
 
 const Kind kKinds[] = {
     {"transducer", parseTransducer}, {"vx7301", parseModule<0x7301>}, {"vx7302", parseModule<0x7302>},
-    {"vx7303", parseModule<0x7303>}, {"vx7306", parseModule<0x7306>},
-    {"vx7304", parseModule<0x7304>}, {"vx7307", parseModule<0x7307>}, {"vx7310", parseModule<0x7310>},
-    {"vx7311", parseModule<0x7311>}, {"vx7318", parseModule<0x7318>}, {"vx7320", parseModule<0x7320>},
-    {"vx7351", parseModule<0x7351>}, {"vx7354", parseModule<0x7354>}, {"vx7355", parseModule<0x7355>},
+    {"vx7303", parseModule<0x7303>}, {"vx7306", parseModule<0x7306>}, {"vx7304", parseModule<0x7304>},
+    {"vx7307", parseModule<0x7307>}, {"vx7310", parseModule<0x7310>}, {"vx7311", parseModule<0x7311>},
+    {"vx7318", parseModule<0x7318>}, {"vx7320", parseModule<0x7320>}, {"vx7351", parseModule<0x7351>},
+    {"vx7354", parseModule<0x7354>}, {"vx7355", parseModule<0x7355>},
 };
 
 std::optional<DeviceConfig> parseDeviceLine(std::span<const std::string_view> words, std::string &error) {

@@ -85,8 +85,8 @@ enum io5309_command {
  * different module types, so the names carry the type. */
 enum io5309_module_command {
     IO5309_MOD_GET_STATUS = 0x00,
-    IO5309_MOD_GET_ADDRESS = 0x02, /* module reading of the address */
-    IO5309_MOD_SET_ADDRESS = 0x03, /* module setting of the address */
+    IO5309_MOD_GET_ADDRESS = 0x02,  /* module reading of the address */
+    IO5309_MOD_SET_ADDRESS = 0x03,  /* module setting of the address */
     IO5309_MOD_SET_IDENTITY = 0x04, /* carries the module guard */
     IO5309_MOD_GET_TYPE = 0x08,
     IO5309_MOD_RESET_STATUS = 0x59,
@@ -186,11 +186,6 @@ enum io5309_module_command {
 #define IO5309_OUTPUT_GUARD_WORD IO5309_TU_CONFIRM_WORD /* module outputs */
 #define IO5309_TABLE_END_WORD 0xED5Au                   /* thermocouple table end */
 #define IO5309_IDENTITY_GUARD 0x9A53C0DEu               /* transducer identity write */
-#define IO5309_IDENTITY_WRITE 0xA0u /* byte 0 of the identity and clock-word writes */
-#define IO5309_COEFF_FIRST_HALF 0x00u  /* byte 0 of commands 14-16 */
-#define IO5309_COEFF_SECOND_HALF 0xFFu
-#define IO5309_RATES_WRITE 0x00u /* byte 0 of command 41 from software 10 */
-#define IO5309_RATES_READ 0x01u
 #define IO5309_MODULE_GUARD 0x73A5F00Du                 /* module identity/clock write */
 /* Password clear code, 4 bytes on the wire; its first two bytes also
  * prefix the inside-data read (command 23). */
@@ -198,6 +193,14 @@ enum io5309_module_command {
 #define IO5309_PWCLEAR_1 0xC3u
 #define IO5309_PWCLEAR_2 0x59u
 #define IO5309_PWCLEAR_3 0x95u
+
+/* Byte 0 of the guarded factory writes and of the coefficient and clock
+ * calibration commands. */
+#define IO5309_IDENTITY_WRITE 0xA0u    /* identity writes, the 7302 clock words (byte 4) */
+#define IO5309_COEFF_FIRST_HALF 0x00u  /* commands 14-16: current 1, voltage, power 1 */
+#define IO5309_COEFF_SECOND_HALF 0xFFu /* commands 14-16: current 2, power 2 */
+#define IO5309_RATES_WRITE 0x00u       /* command 41 from software 10 */
+#define IO5309_RATES_READ 0x01u
 
 /* Device type code of the transducer identity (sent high byte first). */
 #define IO5309_TRANSDUCER_TYPE 0x5309u

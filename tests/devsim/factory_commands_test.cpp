@@ -28,7 +28,8 @@ void opening(Device &d, bool unlock) {
     d.handle(Request{d.address(), IO5309_CMD_ACCESS, {IO5309_ACCESS_CODE}});
     if (unlock) {
         const uint32_t code = IO5309_UNLOCK_CODE;
-        d.handle(Request{d.address(), IO5309_CMD_UNLOCK,
+        d.handle(Request{d.address(),
+                         IO5309_CMD_UNLOCK,
                          {uint8_t(code), uint8_t(code >> 8), uint8_t(code >> 16), uint8_t(code >> 24)}});
     }
 }
@@ -90,7 +91,7 @@ TEST(FactoryCommands, ReadingsScaleWithTheBlock) {
 TEST(FactoryCommands, Command41SetsTheCalibratorOrTheRates) {
     auto old = deviceOf("transducer 01 9600 model=0x17 soft=8 rtcerror=2000\n");
     const uint64_t at0 = transducer(old).clockPeriod();
-    EXPECT_EQ(at0, 78693226ull + 157386);  // 2000 ppm fast
+    EXPECT_EQ(at0, 78693226ull + 157386);                        // 2000 ppm fast
     old->handle(Request{1, IO5309_CMD_CLOCK_CALIBRATION, {5}});  // no opening
     EXPECT_EQ(transducer(old).calibratorValue(), 0);
     opening(*old, false);
@@ -135,8 +136,9 @@ TEST(FactoryCommands, IdentityWriteNeedsItsGuardAndClearsTheModification) {
 TEST(FactoryCommands, ModulesTakeTheirIdentityAndThe7302ItsClockWords) {
     auto d = deviceOf("vx7302 05 9600 hard=1 serial=0\n");
     const uint32_t guard = IO5309_MODULE_GUARD;
-    ParameterBlock identity{IO5309_IDENTITY_WRITE, 4, 0x39, 0x30, 0, uint8_t(guard), uint8_t(guard >> 8),
-                            uint8_t(guard >> 16), uint8_t(guard >> 24)};
+    ParameterBlock identity{
+        IO5309_IDENTITY_WRITE, 4, 0x39, 0x30, 0, uint8_t(guard), uint8_t(guard >> 8), uint8_t(guard >> 16),
+        uint8_t(guard >> 24)};
     d->handle(Request{5, IO5309_MOD_SET_IDENTITY, identity});  // no opening
     EXPECT_EQ(dynamic_cast<Module &>(*d).identity().serial, 0);
     opening(*d, false);
@@ -144,8 +146,15 @@ TEST(FactoryCommands, ModulesTakeTheirIdentityAndThe7302ItsClockWords) {
     EXPECT_EQ(dynamic_cast<Module &>(*d).identity().serial, 12345);
     EXPECT_EQ(dynamic_cast<Module &>(*d).identity().hardware, 4);
 
-    ParameterBlock words{0x42, 0x80, 0x3E, 0x80, IO5309_IDENTITY_WRITE, uint8_t(guard), uint8_t(guard >> 8),
-                         uint8_t(guard >> 16), uint8_t(guard >> 24)};
+    ParameterBlock words{0x42,
+                         0x80,
+                         0x3E,
+                         0x80,
+                         IO5309_IDENTITY_WRITE,
+                         uint8_t(guard),
+                         uint8_t(guard >> 8),
+                         uint8_t(guard >> 16),
+                         uint8_t(guard >> 24)};
     opening(*d, false);
     d->handle(Request{5, IO5309_7302_SET_CLOCK_WORDS, words});
     EXPECT_EQ(dynamic_cast<DiscreteInputModule &>(*d).clockWords(), (std::array<uint16_t, 2>{0x8042, 0x803E}));

@@ -238,8 +238,7 @@ TEST_F(CoefficientLine, CheckedWriteReadsBackAfter1200Ms) {
     EXPECT_TRUE(sink.errors.isEmpty()) << sink.errors.join('|').toStdString();
     ASSERT_EQ(sink.waits.size(), 7u);
     EXPECT_EQ(sink.waits.back(), 1200u);
-    EXPECT_EQ(sink.progressTexts,
-              QStringList({"Запись коэффициентов", "Проверка записи", "Чтение коэффициентов..."}));
+    EXPECT_EQ(sink.progressTexts, QStringList({"Запись коэффициентов", "Проверка записи", "Чтение коэффициентов..."}));
     Block back;
     ASSERT_TRUE(factory::readCoefficients(h_, 1, back));
     EXPECT_EQ(back, sampleBlock());
@@ -276,8 +275,7 @@ TEST_F(CoefficientLine, FailuresGiveTheirMessages) {
     line().addReplyFilter(silent);
     RecordingSink second;
     EXPECT_FALSE(factory::writeCoefficientsChecked(h_, 1, sampleBlock(), second));
-    EXPECT_EQ(second.errors,
-              QStringList({"Чтение коэффициентов не выполнено", "Чтение для проверки -  не выполнено"}));
+    EXPECT_EQ(second.errors, QStringList({"Чтение коэффициентов не выполнено", "Чтение для проверки -  не выполнено"}));
 }
 
 // ---- the identity ----
@@ -289,9 +287,8 @@ TEST(Identity, EntriesOutsideTheLimitsAreRefused) {
         bool ok;
     };
     const Case cases[] = {
-        {0, 1, 7, 3, false},  {8, 1, 7, 3, false}, {7, 4, 7, 3, false}, {7, 0, 7, 3, false},
-        {7, 3, 7, 3, true},   {1, 1, 7, 3, true},
-        {16, 1, 40, 3, false},  // limits above 15 taken as 15: the nibble
+        {0, 1, 7, 3, false},    {8, 1, 7, 3, false}, {7, 4, 7, 3, false},   {7, 0, 7, 3, false},
+        {7, 3, 7, 3, true},     {1, 1, 7, 3, true},  {16, 1, 40, 3, false},  // limits above 15 taken as 15: the nibble
         {15, 15, 40, 99, true},
     };
     for (const Case &c : cases) {
@@ -384,7 +381,8 @@ TEST(ClockCalibration, EntriesLinesAndTheLimit) {
     EXPECT_EQ(rtc::percentText(0.000035), QStringLiteral("0.0035"));
     EXPECT_EQ(rtc::caption(78693226),
               QStringLiteral("Калибровка часов реального времени. Константа калибровки [ 78693226 ] Hex [ 4B0C36A ]"));
-    EXPECT_EQ(rtc::caption(0x12), QStringLiteral("Калибровка часов реального времени. Константа калибровки [ 18 ] Hex [ 0012 ]"));
+    EXPECT_EQ(rtc::caption(0x12),
+              QStringLiteral("Калибровка часов реального времени. Константа калибровки [ 18 ] Hex [ 0012 ]"));
 }
 
 TEST_F(CalibrationLine, ChoosesAndSetsTheNearestValue) {

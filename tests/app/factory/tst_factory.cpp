@@ -243,7 +243,8 @@ private slots:
         w.startPreparing(canal_, 1);
         QVERIFY(prepared.wait(10000));
         QCOMPARE(prepared.first().first().toBool(), true);
-        QVERIFY(w.windowTitle().startsWith(QStringLiteral("Калибровка часов реального времени. Константа калибровки [ 78693226 ]")));
+        QVERIFY(w.windowTitle().startsWith(
+            QStringLiteral("Калибровка часов реального времени. Константа калибровки [ 78693226 ]")));
         QCOMPARE(services_->backend.infos(), QStringList({"Переключите конвертор для работы с генератором частоты"}));
 
         w.findChild<QPushButton *>("ButtonRun")->click();
