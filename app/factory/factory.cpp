@@ -17,17 +17,25 @@ Factory::Factory(Services &s, MenuHost &host)
       build_(std::make_unique<ModulePreparationWindow>(s, host.dialogParent())),
       serialNumber_(std::make_unique<SerialNumberWindow>(s, host.dialogParent())) {
     s_.serialNumberEditor = this;
-    // The windows show when their opening succeeded.
-    QObject::connect(coefficients_.get(), &CoefficientsWindow::opened, coefficients_.get(), [this](bool ok) {
-        if (!ok) return;
-        s_.ui.place(coefficients_.get(), Placement::Standard);
-        coefficients_->exec();
-    });
-    QObject::connect(clock_.get(), &ClockCalibrationWindow::prepared, clock_.get(), [this](bool ok) {
-        if (!ok) return;
-        s_.ui.place(clock_.get(), Placement::Standard);
-        clock_->exec();
-    });
+    // The windows show when their opening succeeded; queued, so the modal
+    // loop runs after the opening job's end has been handled (the window's
+    // own jobs could not deliver inside it).
+    QObject::connect(
+        coefficients_.get(), &CoefficientsWindow::opened, coefficients_.get(),
+        [this](bool ok) {
+            if (!ok) return;
+            s_.ui.place(coefficients_.get(), Placement::Standard);
+            coefficients_->exec();
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        clock_.get(), &ClockCalibrationWindow::prepared, clock_.get(),
+        [this](bool ok) {
+            if (!ok) return;
+            s_.ui.place(clock_.get(), Placement::Standard);
+            clock_->exec();
+        },
+        Qt::QueuedConnection);
     if (!s.factoryMode) return;  // the items are the factory's only
     attach(host, item::Coefficients, coefficients_.get(), [this] { openCoefficients(); });
     attach(host, item::CalibratorRTC, clock_.get(), [this] { openClockCalibration(); });

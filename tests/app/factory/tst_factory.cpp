@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTimer>
 
 #include "devsim/modules/module.h"
 #include "devsim/transducer.h"
@@ -114,6 +115,34 @@ private slots:
         }
         services().factoryMode = false;
         QVERIFY(!services().serialNumberEditor);
+    }
+
+    // Through the menu item: the window shows modally after the opening
+    // read, and its own "Читать" runs to the end inside that modal loop.
+    void coefficientsFromTheMenuItemRunInsideTheModalLoop() {
+        startBench(0);
+        services().factoryMode = true;
+        ItemHost host;
+        Factory f(services(), host);
+        CoefficientsWindow *w = f.coefficientsWindow();
+        int step = 0;
+        QTimer driver;
+        connect(&driver, &QTimer::timeout, this, [&] {
+            if (step == 0 && w->isVisible()) {
+                w->findChild<QPushButton *>("ReadButton")->click();
+                step = 1;
+            } else if (step == 1 && !w->runner().running()) {
+                step = 2;
+                w->close();
+            }
+        });
+        driver.start(20);
+        QTimer::singleShot(20000, w, &QWidget::close);  // never hang the suite
+        services_->backend.answerPrompt("01");
+        host.menuItem(item::Coefficients)->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(step, 2, 25000);
+        services().factoryMode = false;
+        QVERIFY(services_->backend.errors().isEmpty());
     }
 
     void coefficientsReadWriteAndFile() {
