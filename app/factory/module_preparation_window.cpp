@@ -243,8 +243,18 @@ void ModulePreparationWindow::finishRun(bool stopped) {
         setLamp(1, outcome_->type);
         setLamp(2, outcome_->config);
         if (outcome_->address == Lamp::Done) currentAddress_ = outcome_->currentAddress;
-        if (outcome_->openController) s_.moduleWindows->openTemperatureController(canal_, currentAddress_);
-        if (outcome_->openAnalogInput) s_.moduleWindows->openAnalogInput(canal_, currentAddress_);
+        // Queued: the module window runs its own jobs, which could not
+        // deliver while this job's end is being handled.
+        const PortHandle canal = canal_;
+        const uint16_t address = currentAddress_;
+        if (outcome_->openController)
+            QMetaObject::invokeMethod(
+                this, [this, canal, address] { s_.moduleWindows->openTemperatureController(canal, address); },
+                Qt::QueuedConnection);
+        if (outcome_->openAnalogInput)
+            QMetaObject::invokeMethod(
+                this, [this, canal, address] { s_.moduleWindows->openAnalogInput(canal, address); },
+                Qt::QueuedConnection);
     }
 }
 

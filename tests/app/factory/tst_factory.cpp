@@ -347,6 +347,20 @@ private slots:
         QCOMPARE(module->identity().serial, uint16_t(999));
     }
 
+    void analogInputOpensItsWindowAfterThePreparation() {
+        startBench(10);  // VX7310
+        ModulePreparationWindow w(services());
+        w.findChild<QComboBox *>("SelectDevice")->setCurrentIndex(9);
+        services_->backend.answerPrompt("23");
+        w.build();
+        QVERIFY(finished(w.runner()));
+        w.build();
+        QVERIFY(finished(w.runner()));
+        QCOMPARE(w.lamp(2), rtc::Lamp::Done);
+        // Until the module windows exist, the seam's stand-in says so.
+        QTRY_COMPARE(services_->backend.infos(), QStringList({"Функция будет доступна в следующей версии"}));
+    }
+
     void typeOnlyAndConverterKinds() {
         startBench(6);  // VX7303
         ModulePreparationWindow w(services());
