@@ -11,6 +11,8 @@
 #include <thread>
 
 #include "devsim/device.h"
+#include "devsim/modules/clock_calibration.h"
+#include "devsim/transducer.h"
 #include "io5309_protocol.h"
 #include "line_writer.h"
 #include "pty.h"
@@ -78,6 +80,14 @@ struct Line::Impl {
 
 Line::Line(LineProfile profile) : impl_(std::make_unique<Impl>()) {
     for (const auto &config : profile.devices) impl_->devices.push_back(makeDevice(config));
+    // The clock calibration module measures the clock of the line's first transducer.
+    Transducer *transducer = nullptr;
+    for (const auto &d : impl_->devices)
+        if (!transducer) transducer = dynamic_cast<Transducer *>(d.get());
+    if (transducer)
+        for (const auto &d : impl_->devices)
+            if (auto *meter = dynamic_cast<ClockCalibrationModule *>(d.get()))
+                meter->setSource([transducer] { return transducer->clockPeriod(); });
     for (const auto &fault : profile.faults) injectFault(fault);
     for (const auto &filter : profile.filters) addReplyFilter(filter);
 }

@@ -72,6 +72,8 @@ const Key<TransducerConfig> kTransducerKeys[] = {
     {"serial", 0xFFFF, [](TransducerConfig &c, uint32_t v) { c.serial = static_cast<uint16_t>(v); }},
     {"curve", 1, [](TransducerConfig &c, uint32_t v) { c.curve = v != 0; }},
     {"analog", 7, [](TransducerConfig &c, uint32_t v) { c.analog = static_cast<uint8_t>(v); }},
+    {"rtcerror", 100000, [](TransducerConfig &c, uint32_t v) { c.rtcErrorPpm = v; }},
+    {"coefficients", 1, [](TransducerConfig &c, uint32_t v) { c.trueCoefficients = v != 0; }},
 };
 
 template <class Config, size_t N>
@@ -173,9 +175,10 @@ struct Kind {
 
 const Kind kKinds[] = {
     {"transducer", parseTransducer}, {"vx7301", parseModule<0x7301>}, {"vx7302", parseModule<0x7302>},
-    {"vx7304", parseModule<0x7304>}, {"vx7307", parseModule<0x7307>}, {"vx7310", parseModule<0x7310>},
-    {"vx7311", parseModule<0x7311>}, {"vx7318", parseModule<0x7318>}, {"vx7320", parseModule<0x7320>},
-    {"vx7351", parseModule<0x7351>}, {"vx7354", parseModule<0x7354>}, {"vx7355", parseModule<0x7355>},
+    {"vx7303", parseModule<0x7303>}, {"vx7306", parseModule<0x7306>}, {"vx7304", parseModule<0x7304>},
+    {"vx7307", parseModule<0x7307>}, {"vx7310", parseModule<0x7310>}, {"vx7311", parseModule<0x7311>},
+    {"vx7318", parseModule<0x7318>}, {"vx7320", parseModule<0x7320>}, {"vx7351", parseModule<0x7351>},
+    {"vx7354", parseModule<0x7354>}, {"vx7355", parseModule<0x7355>},
 };
 
 constexpr uint32_t kLongestLatencyMs = 60'000;

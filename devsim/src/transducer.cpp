@@ -58,6 +58,7 @@ Transducer::Transducer(uint8_t address, uint32_t baud, const TransducerConfig &i
     initialiseTariffs();  // the journals' energies are split by its tariffs
     initialiseJournals();
     initialiseCurves();
+    initialiseFactory();  // before the first snapshot, which scales by the block
     fixNow(static_cast<uint32_t>(clockAtPowerOn_));
     scheduleAutomaticFixing();
 

@@ -72,12 +72,12 @@ void Transducer::appendGroup(std::vector<uint8_t> &out, int bit, double now) con
         case 0:
         case 1:
         case 2:  // phases A, B, C now
-            putPhase(out, measurement_.phase(bit, now));
+            putPhase(out, scaled(bit, measurement_.phase(bit, now)));
             break;
         case 3:
         case 4:
         case 5:  // phases A, B, C integrated
-            putPhase(out, measurement_.integratedPhase(bit - 3, now));
+            putPhase(out, scaled(bit - 3, measurement_.integratedPhase(bit - 3, now)));
             break;
         case 6:
             for (uint32_t counter : energyCounters(now)) putU32(out, counter);
@@ -107,8 +107,9 @@ void Transducer::appendGroup(std::vector<uint8_t> &out, int bit, double now) con
         case 13: {  // active and reactive power of all phases
             long active = 0, reactive = 0;
             for (int phase = 0; phase < 3; ++phase) {
-                active += measurement_.phase(phase, now).active;
-                reactive += measurement_.phase(phase, now).reactive;
+                const PhaseCodes codes = scaled(phase, measurement_.phase(phase, now));
+                active += codes.active;
+                reactive += codes.reactive;
             }
             putU16(out, static_cast<uint16_t>(clampI16(active)));
             putU16(out, static_cast<uint16_t>(clampI16(reactive)));
@@ -146,7 +147,7 @@ void Transducer::fixNow(uint32_t stamp) {
     const double now = secondsSincePowerOn();
     fixed_.clear();
     putU32(fixed_, stamp);
-    for (int phase = 0; phase < 3; ++phase) putPhase(fixed_, measurement_.phase(phase, now));
+    for (int phase = 0; phase < 3; ++phase) putPhase(fixed_, scaled(phase, measurement_.phase(phase, now)));
     for (uint32_t counter : energyCounters(now)) putU32(fixed_, counter);
 }
 

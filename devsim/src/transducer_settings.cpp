@@ -77,6 +77,10 @@ void Transducer::initialiseStatus() {
 
 // Byte 0 which password, bytes 1-4 the present one, bytes 5-8 the new one.
 std::optional<Reply> Transducer::setPassword(const Request &request) {
+    if (request.params[0] == IO5309_IDENTITY_WRITE) {  // the identity write shares the command
+        writeIdentity(request);
+        return std::nullopt;
+    }
     uint32_t *password = request.params[0] == kStatusPassword ? &statusPassword_
                          : request.params[0] == kDropPassword ? &dropPassword_
                                                               : nullptr;

@@ -38,6 +38,17 @@ enum io5309_command {
     IO5309_CMD_GET_DATA = 7,
     IO5309_CMD_GET_IDENTITY = 8,
     IO5309_CMD_UNLOCK = 9, /* unlock (preparatory) */
+    /* Adjustment coefficients: 10-12 read phase A, B, C (10 bytes each), 13
+     * the common block (5 bytes); 14-16 write a phase in two halves (byte 0
+     * = 0: the first three words, 0xFF: the last two); 17 the common block. */
+    IO5309_CMD_GET_COEFF_A = 10,
+    IO5309_CMD_GET_COEFF_B = 11,
+    IO5309_CMD_GET_COEFF_C = 12,
+    IO5309_CMD_GET_COEFF_COMMON = 13,
+    IO5309_CMD_SET_COEFF_A = 14,
+    IO5309_CMD_SET_COEFF_B = 15,
+    IO5309_CMD_SET_COEFF_C = 16,
+    IO5309_CMD_SET_COEFF_COMMON = 17,
     IO5309_CMD_WRITE_STATUS = 18,
     IO5309_CMD_RESET_ENERGY = 19,
     IO5309_CMD_RESET_PULSES = 20,
@@ -61,6 +72,9 @@ enum io5309_command {
     IO5309_CMD_FIX_TIME = 38,
     IO5309_CMD_SET_STOP_MASK = 39,
     IO5309_CMD_GET_STOP_MASK = 40,
+    /* Clock calibration: below software 10 byte 0 is the calibrator value;
+     * from 10 byte 0 = 0 writes the two rates, 1 reads them. */
+    IO5309_CMD_CLOCK_CALIBRATION = 41,
     IO5309_CMD_WRITE_JOURNAL = 42,
     IO5309_CMD_SET_CONFIG = 43,
     IO5309_CMD_GET_CONFIG = 44,
@@ -71,8 +85,9 @@ enum io5309_command {
  * different module types, so the names carry the type. */
 enum io5309_module_command {
     IO5309_MOD_GET_STATUS = 0x00,
-    IO5309_MOD_GET_ADDRESS = 0x02, /* module reading of the address */
-    IO5309_MOD_SET_ADDRESS = 0x03, /* module setting of the address */
+    IO5309_MOD_GET_ADDRESS = 0x02,  /* module reading of the address */
+    IO5309_MOD_SET_ADDRESS = 0x03,  /* module setting of the address */
+    IO5309_MOD_SET_IDENTITY = 0x04, /* carries the module guard */
     IO5309_MOD_GET_TYPE = 0x08,
     IO5309_MOD_RESET_STATUS = 0x59,
 
@@ -83,6 +98,7 @@ enum io5309_module_command {
     IO5309_7301_SET_HOLD_TIMES = 0x54,
     IO5309_7301_GET_HOLD_TIMES = 0x55,
 
+    IO5309_7302_SET_CLOCK_WORDS = 0x05, /* clock coefficients; the module guard */
     IO5309_7302_TEST_START = 0x10,
     IO5309_7302_TEST_STATE = 0x11,
     IO5309_7302_TEST_COUNTERS = 0x12,
@@ -177,6 +193,14 @@ enum io5309_module_command {
 #define IO5309_PWCLEAR_1 0xC3u
 #define IO5309_PWCLEAR_2 0x59u
 #define IO5309_PWCLEAR_3 0x95u
+
+/* Byte 0 of the guarded factory writes and of the coefficient and clock
+ * calibration commands. */
+#define IO5309_IDENTITY_WRITE 0xA0u    /* identity writes, the 7302 clock words (byte 4) */
+#define IO5309_COEFF_FIRST_HALF 0x00u  /* commands 14-16: current 1, voltage, power 1 */
+#define IO5309_COEFF_SECOND_HALF 0xFFu /* commands 14-16: current 2, power 2 */
+#define IO5309_RATES_WRITE 0x00u       /* command 41 from software 10 */
+#define IO5309_RATES_READ 0x01u
 
 /* Device type code of the transducer identity (sent high byte first). */
 #define IO5309_TRANSDUCER_TYPE 0x5309u

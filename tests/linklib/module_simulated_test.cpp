@@ -15,6 +15,7 @@
 #include "devsim/modules/indicator.h"
 #include "devsim/modules/interface_converter.h"
 #include "devsim/modules/position_indicator.h"
+#include "devsim/transducer.h"
 #include "io5309_protocol.h"
 #include "sim_fixture.h"
 
@@ -280,8 +281,10 @@ TEST_F(SimulatedModules, ClockMeasurementAndAdjustment) {
     ASSERT_EQ(vx7351Start(h_), 1);
     ASSERT_EQ(vx7351GetData(h_, data), 1);
     EXPECT_EQ(data[6], 1);
-    EXPECT_EQ(data[0], 20);
-    EXPECT_EQ(data[4] | data[5] << 8, 12345);
+    // It measures the clock of the line's transducer.
+    const uint64_t period = dynamic_cast<devsim::Transducer *>(line().device(1))->clockPeriod();
+    EXPECT_EQ(uint32_t(data[0] | data[1] << 8 | data[2] << 16 | uint32_t(data[3]) << 24), period / 65535);
+    EXPECT_EQ(data[4] | data[5] << 8, int(period % 65535));
 
     auto &adjustment = module<devsim::AdjustmentModule>(0x17);
     ASSERT_EQ(vx7354SetDiapason(h_, 0x17, 1), 1);

@@ -1,19 +1,23 @@
 #include "shell/main/program.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 #include <cstdio>
 #include <exception>
 #include <memory>
 
 #include "config/config.h"
+#include "factory/factory.h"
 #include "journals/journals.h"
 #include "modules/modules.h"
 #include "network/network.h"
 #include "shell/dialogs/dialogs.h"
 #include "shell/dialogs/settings_windows.h"
+#include "shell/main/bench_line.h"
 #include "shell/main/command_line.h"
 #include "shell/main/demo_line.h"
 #include "shell/main/main_window.h"
@@ -28,6 +32,24 @@ void setApplicationNames() {
     QApplication::setApplicationName("Phasewarden");
     QApplication::setApplicationVersion(programVersion());
 }
+
+// The module windows the factory tools open: those the modules subsystem
+// has, the rest still to come.
+class ModulesForFactory : public ModuleWindows {
+public:
+    ModulesForFactory(Modules &modules, ModuleWindows &later) : modules_(modules), later_(later) {}
+    void openConverterFactory(PortHandle canal) override { later_.openConverterFactory(canal); }
+    void openTemperatureController(PortHandle canal, uint16_t address) override {
+        later_.openTemperatureController(canal, address);
+    }
+    void openAnalogInput(PortHandle canal, uint16_t address) override {
+        modules_.openModuleWindow(0x7310, canal, address);
+    }
+
+private:
+    Modules &modules_;
+    ModuleWindows &later_;
+};
 
 void runWindows(QApplication &app, const std::function<void(MainWindow &)> &started) {
     try {
@@ -49,9 +71,12 @@ void runWindows(QApplication &app, const std::function<void(MainWindow &)> &star
             Journals journals(s, main);
             Network network(s, main);
             Modules modules(s, main);
+            Factory factory(s, main);
             main.setModuleOpener([&modules](uint16_t type, PortHandle canal, uint16_t address) {
                 return modules.openModuleWindow(type, canal, address);
             });
+            ModulesForFactory moduleWindows(modules, s.laterModuleWindows);
+            s.moduleWindows = &moduleWindows;
 
             // 3. The message loop until the main window closes. The window
             //    is centred on the screen.
@@ -63,6 +88,7 @@ void runWindows(QApplication &app, const std::function<void(MainWindow &)> &star
             main.show();
             if (started) QTimer::singleShot(0, &main, [&] { started(main); });
             app.exec();
+            s.moduleWindows = &s.laterModuleWindows;
 
             // The working canal is closed as the main window goes away.
             s.canal.close();
@@ -107,7 +133,24 @@ int runProgram(int argc, char **argv) {
                      demo.slavePath().toLocal8Bit().constData(), Settings::storePath().toLocal8Bit().constData());
     }
 
-    runWindows(app);
+    // Demo mode also has the bench line on COM2, chosen in "Стенд (демо)"
+    // (a submenu of the settings menu).
+    BenchLine bench;
+    std::function<void(MainWindow &)> started;
+    if (cl.demo) {
+        QString why;
+        if (bench.choose(0, &why))
+            std::fprintf(stderr, "phasewarden: bench line on %s (COM2)\n", bench.slavePath().toLocal8Bit().constData());
+        else
+            std::fprintf(stderr, "phasewarden: the bench line cannot start: %s\n", why.toLocal8Bit().constData());
+        started = [&bench](MainWindow &main) {
+            QToolButton *settings = main.commandButton("MSetPW");
+            if (!settings || !settings->menu()) return;
+            bench.fillMenu(settings->menu()->addMenu(QStringLiteral("Стенд (демо)")));
+        };
+    }
+    runWindows(app, started);
+    bench.stop();
     demo.stop();
     return 0;
 }

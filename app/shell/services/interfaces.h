@@ -1,6 +1,8 @@
 // The seams between the shell's services and the parts that know more:
 // the main window implements ShellView, the measurement session
-// PollingControl, the working canal CanalGate, app/network NetworkService.
+// PollingControl, the working canal CanalGate, app/network NetworkService,
+// app/factory SerialNumberEditor; ModuleWindows opens the module windows
+// that module preparation hands a prepared module to.
 // Tests put doubles in their place. Main thread only, except
 // CanalGate::handle().
 #pragma once
@@ -145,6 +147,29 @@ public:
     virtual PortHandle connectAlternative(const QString &serverName) = 0;
     // The server name window (TfmServerNT).
     virtual void openServerNameWindow() = 0;
+};
+
+// The identity window as a plain editor of three numbers (the interface
+// converter's factory window uses it; app/factory provides it). True and
+// the numbers as edited unless "Выход" was pressed; a serial number of
+// 0xFFFF is shown with all three as 0.
+class SerialNumberEditor {
+public:
+    virtual ~SerialNumberEditor() = default;
+    virtual bool editSerialNumber(uint16_t &serial, uint32_t &version, uint32_t &revision) = 0;
+};
+
+// The module windows that module preparation opens for a prepared module:
+// the interface converter (factory variant, for the canal), the
+// temperature controller and the analog input module (for canal and
+// address). Until their subsystem provides them, LaterModuleWindows
+// (services.h) answers.
+class ModuleWindows {
+public:
+    virtual ~ModuleWindows() = default;
+    virtual void openConverterFactory(PortHandle canal) = 0;
+    virtual void openTemperatureController(PortHandle canal, uint16_t address) = 0;
+    virtual void openAnalogInput(PortHandle canal, uint16_t address) = 0;
 };
 
 }  // namespace pw

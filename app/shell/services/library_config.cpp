@@ -43,6 +43,7 @@ void pushPortPaths() {
     for (uint32_t port = 1; port <= 10; ++port) {
         QString text = Settings::portPath(static_cast<int>(port));
         if (port == 1 && text.isEmpty()) text = services().demoLinePath;
+        if (port == 2 && text.isEmpty()) text = services().benchLinePath;
         setPortPath(port, text);
     }
 }

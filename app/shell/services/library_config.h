@@ -34,7 +34,8 @@ void pushUsablePorts();
 // IODelay, EnableLog, the log path and the pre-command pause.
 void pushLibrarySettings();
 // PortPath1..10 into the library's port table (empty = the default; in
-// demo mode an empty PortPath1 maps COM1 to the demo line).
+// demo mode an empty PortPath1 maps COM1 to the demo line, an empty
+// PortPath2 COM2 to the bench line).
 void pushPortPaths();
 // One port's device path (empty = the library's default). False when the
 // library refuses the port number.

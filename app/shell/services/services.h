@@ -35,6 +35,20 @@ private:
     Ui &ui_;
 };
 
+// Stand-in for the module windows until their subsystem provides them:
+// "Функция будет доступна в следующей версии".
+class LaterModuleWindows : public ModuleWindows {
+public:
+    explicit LaterModuleWindows(Ui &ui) : ui_(ui) {}
+    void openConverterFactory(PortHandle) override { later(); }
+    void openTemperatureController(PortHandle, uint16_t) override { later(); }
+    void openAnalogInput(PortHandle, uint16_t) override { later(); }
+
+private:
+    void later() { ui_.showInfo(QStringLiteral("Функция будет доступна в следующей версии")); }
+    Ui &ui_;
+};
+
 struct Services {
     Services();
     Ui ui;
@@ -47,11 +61,19 @@ struct Services {
     CanalCommands canalCommands;
     // The text report tool (save, print, preview of plain lines).
     ReportTool report;
+    // The module windows (never null: the stand-in until one is set) and
+    // the identity editor (null until app/factory sets it).
+    LaterModuleWindows laterModuleWindows{ui};
+    ModuleWindows *moduleWindows = &laterModuleWindows;
+    SerialNumberEditor *serialNumberEditor = nullptr;
     bool factoryMode = false;  // decided once at start, from the command line
     bool demoMode = false;
     // Demo mode: the simulated line's device path, which COM1 maps to
     // unless PortPath1 names another device.
     QString demoLinePath;
+    // Demo mode: the simulated bench line (one fresh device), on COM2
+    // unless PortPath2 names another device.
+    QString benchLinePath;
 
     // Installs a view (the main window) into every service that shows.
     void setView(ShellView *view);

@@ -4,6 +4,7 @@
 //   # kind       address(hex) baud  key=value...
 //   transducer   01           9600  model=0x17 soft=10 version=3 revision=1
 //   transducer   02           9600  model=0x18 clock=+83.4
+//   transducer   01           9600  model=0x17 soft=8 rtcerror=2000 coefficients=0
 //
 // clock=±seconds (a decimal fraction allowed) sets the transducer's clock
 // that far ahead of (or, negative, behind) the computer's local time.
@@ -57,6 +58,12 @@ struct TransducerConfig {
     // Journals whose information reads as erased memory, all 0xFF: a failed
     // flash (deadflash=9 or deadflash=9,10).
     std::vector<uint8_t> deadFlash;
+    // How fast its clock runs at calibrator value 0, in ppm (rtcerror=35);
+    // each calibrator step slows it by 10 ppm.
+    uint32_t rtcErrorPpm = 35;
+    // coefficients=0: a fresh device with a zero adjustment block (it reads
+    // 0 until adjusted); 1 (the default): its true words.
+    bool trueCoefficients = true;
 };
 
 // Identity of a VX73xx module; the profile kind ("vx7302", ...) gives the type.

@@ -9,6 +9,12 @@
 // status password as the preceding value command; counter resets carry
 // the drop password; telecontrol commands carry the confirmation word.
 // Both passwords are 0 when the device leaves the factory.
+//
+// The factory side: the 35-byte adjustment block (commands 10-17, phase
+// writes behind access and unlock, the common block behind access and, but
+// on model 3, unlock), the clock calibration command 41 and the identity
+// write (command 4 with the identity guard). Phase readings scale with the
+// phase's coefficient words against the device's hidden true words.
 #pragma once
 
 #include <array>
@@ -27,7 +33,20 @@ class Transducer : public Device {
 public:
     Transducer(uint8_t address, uint32_t baud, const TransducerConfig &identity);
 
-    const TransducerConfig &identity() const { return identity_; }
+    static constexpr size_t kCoefficientBytes = 35;
+    using Coefficients = std::array<uint8_t, kCoefficientBytes>;
+
+    // A copy of the identity (the identity write changes it).
+    TransducerConfig identity() const;
+
+    // For tests and the 7351: the adjustment block, the calibrator value
+    // (software below 10), the two clock rates (10 and above), and the
+    // period the clock calibration module measures at the current value.
+    Coefficients coefficients() const;
+    void setCoefficients(const Coefficients &block);
+    uint8_t calibratorValue() const;
+    std::array<uint8_t, 2> clockRates() const;
+    uint64_t clockPeriod() const;
 
     // The 10 bytes of the identity reply.
     std::vector<uint8_t> identityBytes() const;
@@ -120,7 +139,16 @@ private:
     std::optional<Reply> setSeason(const Request &request);
     std::optional<Reply> setSpeed(const Request &request);
 
-    const TransducerConfig identity_;
+    // Adjustment block, clock calibration, identity write (transducer_factory.cpp).
+    void initialiseFactory();
+    std::optional<Reply> readCoefficients(const Request &request);
+    std::optional<Reply> writePhaseCoefficients(const Request &request);
+    std::optional<Reply> writeCommonCoefficients(const Request &request);
+    std::optional<Reply> clockCalibration(const Request &request);
+    void writeIdentity(const Request &request);
+    PhaseCodes scaled(int phase, PhaseCodes codes) const;
+
+    TransducerConfig identity_;
     const TransducerMeasurement measurement_;
     const std::chrono::steady_clock::time_point poweredOn_;
 
@@ -166,6 +194,11 @@ private:
     double curveSnapshot_ = 0;  // seconds since power-on of the last first read
     bool curveReadByOther_ = false;
     bool resumeIgnored_ = false;
+
+    Coefficients coefficients_{};
+    Coefficients trueCoefficients_{};
+    uint8_t calibrator_ = 0;
+    std::array<uint8_t, 2> rates_{};
 };
 
 }  // namespace devsim

@@ -15,8 +15,9 @@ ClockCalibrationModule::ClockCalibrationModule(uint8_t address, uint32_t baud, c
         return std::nullopt;
     });
     on(IO5309_7351_GET_DATA, [this](const Request &) {
-        const auto high = static_cast<uint32_t>(measurement_ / kLowPartBase);
-        const auto low = static_cast<uint16_t>(measurement_ % kLowPartBase);
+        const uint64_t measurement = source_ ? source_() : measurement_;
+        const auto high = static_cast<uint32_t>(measurement / kLowPartBase);
+        const auto low = static_cast<uint16_t>(measurement % kLowPartBase);
         return Reply{0,
                      {static_cast<uint8_t>(high), static_cast<uint8_t>(high >> 8), static_cast<uint8_t>(high >> 16),
                       static_cast<uint8_t>(high >> 24), static_cast<uint8_t>(low), static_cast<uint8_t>(low >> 8),
@@ -27,6 +28,11 @@ ClockCalibrationModule::ClockCalibrationModule(uint8_t address, uint32_t baud, c
 void ClockCalibrationModule::setMeasurement(uint64_t value) {
     const auto guard = lock();
     measurement_ = value;
+}
+
+void ClockCalibrationModule::setSource(std::function<uint64_t()> source) {
+    const auto guard = lock();
+    source_ = std::move(source);
 }
 
 bool ClockCalibrationModule::started() const {

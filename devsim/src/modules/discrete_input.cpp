@@ -37,6 +37,12 @@ DiscreteInputModule::DiscreteInputModule(uint8_t address, uint32_t baud, const M
                  static_cast<uint8_t>(offSeconds >> 16), static_cast<uint8_t>(offSeconds >> 24), 0};
 
     onData(IO5309_7302_GET_INPUTS, [this] { return inputsReply(); });
+    // Clock coefficients: bytes 0-1 active, 2-3 passive, byte 4 0xA0, 5-8 the guard.
+    onWrite(IO5309_7302_SET_CLOCK_WORDS, [this](const Request &request) -> std::optional<Reply> {
+        if (request.params[4] == IO5309_IDENTITY_WRITE && paramLong(request.params, 5) == IO5309_MODULE_GUARD)
+            clockWords_ = {paramWord(request.params, 0), paramWord(request.params, 2)};
+        return std::nullopt;
+    });
     on(IO5309_7302_GET_COUNTERS, [this](const Request &) { return Reply{0, countersBytes(counters_)}; });
     on(IO5309_7302_CLEAR_COUNTERS, [this](const Request &request) -> std::optional<Reply> {
         for (int n = 0; n < 4; ++n)
@@ -267,6 +273,11 @@ std::vector<uint8_t> DiscreteInputModule::testCounters() const {
     std::vector<uint8_t> bytes;
     for (int n = 0; n < 10; ++n) putU32(bytes, pulses);
     return bytes;
+}
+
+std::array<uint16_t, 2> DiscreteInputModule::clockWords() const {
+    const auto guard = lock();
+    return clockWords_;
 }
 
 }  // namespace devsim

@@ -19,6 +19,15 @@ Module::Module(uint8_t address, uint32_t baud, const ModuleConfig &identity)
     });
     on(IO5309_MOD_GET_ADDRESS, [this](const Request &request) { return addressCommand(request); });
     on(IO5309_MOD_SET_ADDRESS, [this](const Request &request) { return addressCommand(request); });
+    // The identity write: byte 0 0xA0, byte 1 hardware version, bytes 2-3
+    // serial number, bytes 5-8 the module guard; behind the access opening.
+    onWrite(IO5309_MOD_SET_IDENTITY, [this](const Request &request) -> std::optional<Reply> {
+        if (request.params[0] == IO5309_IDENTITY_WRITE && paramLong(request.params, 5) == IO5309_MODULE_GUARD) {
+            identity_.hardware = request.params[1];
+            identity_.serial = paramWord(request.params, 2);
+        }
+        return std::nullopt;
+    });
 }
 
 uint8_t Module::statusByte() const {

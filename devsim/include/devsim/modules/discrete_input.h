@@ -25,10 +25,13 @@ public:
     uint8_t inputs() const;
     uint32_t counter(int n) const;  // 1 to 4
     uint8_t method() const;
+    // The clock coefficient words (command 5): active, passive.
+    std::array<uint16_t, 2> clockWords() const;
     // The module clock, in seconds since 2000-01-01 UTC.
     uint32_t clockSeconds() const;
 
 private:
+    std::array<uint16_t, 2> clockWords_{32768, 32768};
     using ModuleTime = std::array<uint8_t, 5>;  // seconds (LE) and a 1/256 s fraction
     struct Snapshot {
         uint32_t seconds = 0;

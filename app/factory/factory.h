@@ -1,0 +1,49 @@
+// The factory subsystem: creates its windows once and brings the factory
+// items of the main window to life ("Коэффициенты", "Калибровка RTC
+// 0x17-x", "Модулей серии VX"); it also serves the identity window as the
+// converter's serial-number editor.
+//
+// Main thread only.
+#pragma once
+
+#include <memory>
+
+#include "shell/services/interfaces.h"
+
+namespace pw {
+
+struct Services;
+class MenuHost;
+class CoefficientsWindow;
+class ClockCalibrationWindow;
+class ModulePreparationWindow;
+class SerialNumberWindow;
+
+class Factory : public SerialNumberEditor {
+public:
+    Factory(Services &services, MenuHost &host);
+    ~Factory() override;
+
+    // "Коэффициенты": the address, the block read, then the window, modal.
+    void openCoefficients();
+    // "Калибровка RTC  0x17-x": the address, the preparation, then the window.
+    void openClockCalibration();
+    // "Модулей серии VX".
+    void openModulePreparation();
+
+    bool editSerialNumber(uint16_t &serial, uint32_t &version, uint32_t &revision) override;
+
+    CoefficientsWindow *coefficientsWindow() const { return coefficients_.get(); }
+    ClockCalibrationWindow *clockCalibrationWindow() const { return clock_.get(); }
+    ModulePreparationWindow *modulePreparationWindow() const { return build_.get(); }
+    SerialNumberWindow *serialNumberWindow() const { return serialNumber_.get(); }
+
+private:
+    Services &s_;
+    std::unique_ptr<CoefficientsWindow> coefficients_;
+    std::unique_ptr<ClockCalibrationWindow> clock_;
+    std::unique_ptr<ModulePreparationWindow> build_;
+    std::unique_ptr<SerialNumberWindow> serialNumber_;
+};
+
+}  // namespace pw
