@@ -170,7 +170,7 @@ TEST_F(DemoLine, EveryCommandInEveryForm) {
     const Case cases[] = {
         {{"scan", "--from", "00", "--to", "03", "--speeds", "9600"},
          false,
-         2,
+         3,
          [](const std::vector<Fields> &r, const std::string &) {
              EXPECT_EQ(r[0].at("address"), "01");
              EXPECT_EQ(r[0].at("name"), "ИПЦ 5309-17-3.1");
@@ -382,7 +382,7 @@ TEST_F(DemoLine, FastScanFindsEveryDemoDeviceTheSlowOneIncluded) {
     std::vector<std::string> addresses;
     for (const Fields &f : records(fast.out, "csv", false)) addresses.push_back(f.at("address"));
     EXPECT_EQ(addresses,
-              (std::vector<std::string>{"01", "02", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19"}));
+              (std::vector<std::string>{"01", "02", "03", "10", "11", "12", "13", "14", "15", "16", "17", "18", "19"}));
     EXPECT_EQ(fast.err.find("slowly"), std::string::npos) << fast.err;
     EXPECT_LT(took, std::chrono::seconds(15));  // a guard against a full-length wait, not a speed test
 }

@@ -42,8 +42,12 @@ TEST(ModuleProfile, DemoLineHoldsEveryModuleTypeAtItsOwnAddress) {
         EXPECT_TRUE(addresses.insert(device.address).second) << int(device.address);
         if (const auto *module = std::get_if<ModuleConfig>(&device.settings)) {
             types.insert(module->type);
-            if (module->type == 0x7304) EXPECT_EQ(device.address, 0x00);
-            if (module->type == 0x7351) EXPECT_EQ(device.address, 0x80);
+            if (module->type == 0x7304) {
+                EXPECT_EQ(device.address, 0x00);
+            }
+            if (module->type == 0x7351) {
+                EXPECT_EQ(device.address, 0x80);
+            }
         }
         EXPECT_NE(makeDevice(device), nullptr);
     }
