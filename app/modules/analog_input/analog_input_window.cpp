@@ -23,6 +23,7 @@
 #include <memory>
 
 #include "io5309_protocol.h"
+#include "modules/engine/module_buttons.h"
 #include "modules/engine/status_indicator.h"
 #include "shell/services/cp1251.h"
 #include "shell/services/messages.h"
@@ -31,15 +32,10 @@
 
 namespace pw {
 
-namespace {
+using modules::button;
+using modules::stopButton;
 
-QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &hint = QString()) {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(hint);
-    b->setAutoDefault(false);
-    return b;
-}
+namespace {
 
 QLabel *namedLabel(QWidget *parent, const char *name) {
     auto *l = new QLabel(parent);

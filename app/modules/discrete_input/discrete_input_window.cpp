@@ -16,6 +16,7 @@
 
 #include "io5309_protocol.h"
 #include "modules/discrete_input/module_journal_windows.h"
+#include "modules/engine/module_buttons.h"
 #include "modules/engine/status_indicator.h"
 #include "shell/services/clock.h"
 #include "shell/services/messages.h"
@@ -28,32 +29,20 @@ QString inputName(int n) { return QStringLiteral("InD%1").arg(n); }
 QString changeName(int n) { return QStringLiteral("rInD%1").arg(n); }
 }  // namespace di
 
+using modules::button;
+using modules::stopButton;
+
 namespace {
 
 // The pause after each reading of a pass: line timing (the reading itself
 // reaches the window as a copy).
 constexpr uint32_t kLinePauseMs = 20;
 
-QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &hint = QString()) {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(hint);
-    b->setAutoDefault(false);
-    return b;
-}
-
 QLabel *valueLabel(QWidget *parent, const QString &name) {
     auto *l = new QLabel(parent);
     l->setObjectName(name);
     l->setMinimumWidth(70);
     return l;
-}
-
-// A hidden "Прервать" for the window's jobs.
-QPushButton *stopButton(QWidget *parent) {
-    auto *b = button(parent, "StopButton", QStringLiteral("Прервать"));
-    b->hide();
-    return b;
 }
 
 // A row of eight indicators named prefix1..prefix8.

@@ -16,6 +16,7 @@
 
 #include "io5309_protocol.h"
 #include "modules/discrete_input/module_clock.h"
+#include "modules/engine/module_buttons.h"
 #include "modules/engine/status_indicator.h"
 #include "shell/services/messages.h"
 #include "shell/services/services.h"
@@ -23,27 +24,16 @@
 
 namespace pw {
 
-namespace {
+using modules::button;
+using modules::stopButton;
 
-QPushButton *button(QWidget *parent, const char *name, const QString &text, const QString &hint = QString()) {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setToolTip(hint);
-    b->setAutoDefault(false);
-    return b;
-}
+namespace {
 
 QLabel *valueLabel(QWidget *parent, const QString &name) {
     auto *l = new QLabel(parent);
     l->setObjectName(name);
     l->setMinimumWidth(160);
     return l;
-}
-
-QPushButton *stopButton(QWidget *parent) {
-    auto *b = button(parent, "StopButton", QStringLiteral("Прервать"));
-    b->hide();
-    return b;
 }
 
 // The standard error box, from a job.
