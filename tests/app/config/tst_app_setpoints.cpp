@@ -23,13 +23,6 @@ using namespace pw;
 
 namespace {
 
-devsim::LineProfile profile(const char *text) {
-    std::string why;
-    auto p = devsim::parseProfile(text, &why);
-    if (!p) qFatal("profile: %s", why.c_str());
-    return *p;
-}
-
 int countWaits(uint32_t ms) {
     const std::vector<uint32_t> waits = pwtest::Waits::list();
     return int(std::count(waits.begin(), waits.end(), ms));
@@ -104,7 +97,7 @@ private slots:
         QFETCH(bool, analog1);
         QFETCH(bool, analog2);
         QFETCH(int, items);
-        startLine(profile(device.toLatin1().constData()));
+        startLine(pwtest::lineProfile(device.toLatin1().constData()));
         const SensorType type = identity(1);
         setpoints::Block device0{};
         QCOMPARE(ipcGetStatus(canal_, 1, type.StatusType, device0.data()), 1);
@@ -313,7 +306,7 @@ private slots:
     }
 
     void threeOutputsDisableTheFourth() {
-        startLine(profile("transducer 01 9600 model=3"));
+        startLine(pwtest::lineProfile("transducer 01 9600 model=3"));
         SetTuWindow w(services(), 4);
         w.prepare(canal_, 1, identity(1).CountTU);
         QVERIFY(!w.findChild<QCheckBox *>("CheckTU4")->isEnabled());

@@ -31,12 +31,6 @@ class TestAverages : public QObject {
         QVERIFY(canal_ != IO5309_INVALID_HANDLE);
         comSetTimeOutConstant(canal_, 80);
     }
-    static devsim::LineProfile profile(const char *text) {
-        std::string why;
-        auto p = devsim::parseProfile(text, &why);
-        if (!p) qFatal("profile: %s", why.c_str());
-        return *p;
-    }
     static int halfSeconds() {
         const std::vector<uint32_t> waits = pwtest::Waits::list();
         return int(std::count(waits.begin(), waits.end(), 500u));
@@ -141,7 +135,7 @@ private slots:
     }
 
     void singlePhaseDeviceLeavesBAndCAtZero() {
-        startLine(profile("transducer 01 9600 model=0x17 version=6 serial=77\n"));
+        startLine(pwtest::lineProfile("transducer 01 9600 model=0x17 version=6 serial=77\n"));
         AveragesWindow w(services());
         w.openFor(canal_, 1);
         QVERIFY(run(w));
@@ -167,7 +161,7 @@ private slots:
         std::string text = "transducer 01 9600 model=0x17\n";
         for (int record = 3; record <= 25; record += 2)
             text += "reply 0x07 record=" + std::to_string(record) + " fault=bad-header-crc\n";
-        startLine(profile(text.c_str()));
+        startLine(pwtest::lineProfile(text.c_str()));
         AveragesWindow w(services());
         w.openFor(canal_, 1);
         QSignalSpy counted(&w.runner(), &JobRunner::counted);
@@ -179,7 +173,7 @@ private slots:
     }
 
     void noAnswerReadsNothing() {
-        startLine(profile("transducer 02 9600 model=0x17\n"));
+        startLine(pwtest::lineProfile("transducer 02 9600 model=0x17\n"));
         AveragesWindow w(services());
         w.openFor(canal_, 1);
         w.findChild<QPushButton *>(QStringLiteral("ButtonGetData"))->click();

@@ -38,13 +38,6 @@ using namespace pw;
 namespace {
 constexpr uint16_t kModule = 0x11;  // the demo line's 7302, program version 245
 
-devsim::LineProfile profile(const char *text) {
-    std::string why;
-    auto p = devsim::parseProfile(text, &why);
-    if (!p) qFatal("profile: %s", why.c_str());
-    return *p;
-}
-
 QPushButton *buttonOf(QWidget &w, const char *name) {
     auto *b = w.findChild<QPushButton *>(QLatin1String(name));
     if (!b) qFatal("no button %s", name);
@@ -176,7 +169,7 @@ private slots:
     // A live module (the demo's): inputs change and counters count while
     // the window reads.
     void liveModuleCounts() {
-        startLine(profile("vx7302 11 9600 hard=1 soft=245 serial=7302 live=1\n"));
+        startLine(pwtest::lineProfile("vx7302 11 9600 hard=1 soft=245 serial=7302 live=1\n"));
         DiscreteInputWindow w(services());
         QVERIFY(open(w));
         QVERIFY(poll(w));
@@ -209,9 +202,9 @@ private slots:
 
     void bounceRequestFollowsTheVersion() {
         startLine(
-            profile("vx7302 21 9600 hard=1 soft=14 serial=1\n"
-                    "vx7302 22 9600 hard=1 soft=200 serial=2\n"
-                    "vx7302 23 9600 hard=1 soft=245 serial=3\n"));
+            pwtest::lineProfile("vx7302 21 9600 hard=1 soft=14 serial=1\n"
+                                "vx7302 22 9600 hard=1 soft=200 serial=2\n"
+                                "vx7302 23 9600 hard=1 soft=245 serial=3\n"));
         for (uint8_t address : {0x21, 0x22, 0x23}) {
             DiscreteInputWindow w(services());
             QVERIFY(open(w, address));
@@ -233,7 +226,7 @@ private slots:
     }
 
     void version241GetsTheMessageAndNoFrame() {
-        startLine(profile("vx7302 11 9600 hard=1 soft=241 serial=1\n"));
+        startLine(pwtest::lineProfile("vx7302 11 9600 hard=1 soft=241 serial=1\n"));
         DiscreteInputWindow w(services());
         QVERIFY(open(w));
         line().clearJournal();
@@ -461,7 +454,7 @@ private slots:
     }
 
     void discoveryOpensTheModuleWindow() {
-        startLine(profile("vx7302 11 9600 hard=1 soft=245 serial=1\n"));
+        startLine(pwtest::lineProfile("vx7302 11 9600 hard=1 soft=245 serial=1\n"));
         comCloseDevice(canal_);
         canal_ = IO5309_INVALID_HANDLE;
         DiscreteInputWindow w(services());

@@ -144,6 +144,15 @@ public:
     CountingPolling polling;
 };
 
+// A line profile from its text; a test's own profile that does not parse
+// stops the test program with the reason.
+inline devsim::LineProfile lineProfile(const char *text) {
+    std::string why;
+    auto p = devsim::parseProfile(text, &why);
+    if (!p) qFatal("profile: %s", why.c_str());
+    return *p;
+}
+
 // A simulated line mapped to a COM port (default COM1).
 class SimLine {
 public:

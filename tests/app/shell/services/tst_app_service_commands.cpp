@@ -18,13 +18,6 @@ using namespace pw;
 
 namespace {
 
-devsim::LineProfile profile(const char *text) {
-    std::string why;
-    auto p = devsim::parseProfile(text, &why);
-    if (!p) qFatal("profile: %s", why.c_str());
-    return *p;
-}
-
 const QStringList kItems = {
     item::DropEnergy,   item::DropImpulses,      item::DropLatchTU,      item::DropProcessor, item::StartValues,
     item::SpeedTest,    item::FlashTest,         item::ClearPasswords,   item::AddressSet,    item::AddressChange,
@@ -218,7 +211,7 @@ private slots:
         QFETCH(QString, lineText);
         QFETCH(uint, start);
         QFETCH(QStringList, errors);
-        startLine(profile(lineText.toLatin1().constData()));
+        startLine(pwtest::lineProfile(lineText.toLatin1().constData()));
         // The library's pause after a speed change is real here: a simulated
         // line hears a request at the speed its port has when it reads it.
         xSetSleepHook(nullptr);
@@ -239,7 +232,7 @@ private slots:
     }
 
     void speedTestWithoutDevices() {
-        startLine(profile("transducer 05 9600\n"));
+        startLine(pwtest::lineProfile("transducer 05 9600\n"));
         ui().answerPrompt("01");
         QVERIFY(choose(item::SpeedTest));
         QCOMPARE(ui().errors(), QStringList{"В канале нет устройств"});
@@ -247,7 +240,7 @@ private slots:
     }
 
     void flashTest() {
-        startLine(profile("transducer 01 9600 model=0x17 deadflash=9\ntransducer 02 9600 model=0x17\n"));
+        startLine(pwtest::lineProfile("transducer 01 9600 model=0x17 deadflash=9\ntransducer 02 9600 model=0x17\n"));
         ui().answerPrompt("01");
         QVERIFY(choose(item::FlashTest));
         QCOMPARE(ui().errors(), QStringList{"Флеш память не работает !!!"});
@@ -266,7 +259,7 @@ private slots:
     }
 
     void addressCommands() {
-        startLine(profile("transducer 01 9600\n"));
+        startLine(pwtest::lineProfile("transducer 01 9600\n"));
         s_->polling.running = true;
         // "Задать адрес" prompts even with the one-time rule on and the address known,
         // and refuses an address a device already answers to.
@@ -304,7 +297,7 @@ private slots:
     }
 
     void passwordCommands() {
-        startLine(profile("transducer 01 9600\ntransducer 02 9600 model=4 soft=6\n"));
+        startLine(pwtest::lineProfile("transducer 01 9600\ntransducer 02 9600 model=4 soft=6\n"));
         ui().answerPrompt("01");
         ui().answerPrompt("0");
         ui().answerPrompt("77");
