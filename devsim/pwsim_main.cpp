@@ -5,15 +5,18 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "devsim/calibration_source.h"
 #include "devsim/line.h"
 
 namespace {
 
 const char kUsage[] =
     "usage: pwsim [--profile FILE | --demo] [--pace] [--link PATH] [--fault LINE]...\n"
+    "             [--source [PATH]] [--source-fault echo|silence|late|nosocket]\n"
     "  --profile FILE  devices from a line profile (with its fault and reply lines)\n"
     "  --demo          the demo line (default): transducers at 01 and 02, 9600 baud\n"
     "  --pace          take the wire's time: the request's bytes, then the reply's\n"
@@ -21,6 +24,11 @@ const char kUsage[] =
     "  --fault LINE    one more fault or reply filter, written as in a profile:\n"
     "                  \"fault silence skip=2\", \"reply 0x07 record=3 fault=silence\",\n"
     "                  \"reply 0x2C byte=5 xor=0x01\"\n"
+    "  --source [PATH] also serve as the calibration source of the line's bench\n"
+    "                  transducers, on PATH (default\n"
+    "                  $XDG_RUNTIME_DIR/phasewarden/build-exchange.sock)\n"
+    "  --source-fault  the source changes one echoed value, stays silent,\n"
+    "                  answers after 6 s, or makes no socket\n"
     "Prints the line's device path, then serves until SIGINT or SIGTERM.\n";
 
 struct Options {
@@ -29,6 +37,9 @@ struct Options {
     bool pace = false;
     std::string linkPath;
     std::vector<std::string> faultLines;
+    bool source = false;
+    std::string sourcePath;
+    devsim::SourceFault sourceFault = devsim::SourceFault::None;
 };
 
 bool parseArgs(int argc, char **argv, Options &options) {
@@ -41,7 +52,17 @@ bool parseArgs(int argc, char **argv, Options &options) {
             options.linkPath = argv[++i];
         else if (arg == "--fault" && hasValue)
             options.faultLines.push_back(argv[++i]);
-        else if (arg == "--demo")
+        else if (arg == "--source") {
+            options.source = true;
+            if (hasValue && std::strncmp(argv[i + 1], "--", 2) != 0) options.sourcePath = argv[++i];
+        } else if (arg == "--source-fault" && hasValue) {
+            const auto fault = devsim::parseSourceFault(argv[++i]);
+            if (!fault) {
+                std::fprintf(stderr, "pwsim: unknown source fault %s\n", argv[i]);
+                return false;
+            }
+            options.sourceFault = *fault;
+        } else if (arg == "--demo")
             options.demo = true;
         else if (arg == "--pace")
             options.pace = true;
@@ -144,11 +165,21 @@ int main(int argc, char **argv) {
     // either as soon as it has read the line.
     const std::string slavePath = line.slavePath();
     if (!options.linkPath.empty() && !makeLink(slavePath, options.linkPath)) return 1;
+    std::unique_ptr<devsim::CalibrationSource> source;
+    if (options.source) {
+        source = std::make_unique<devsim::CalibrationSource>(options.sourcePath, line);
+        source->setFault(options.sourceFault);
+        if (!source->start(&error)) {
+            std::fprintf(stderr, "pwsim: %s\n", error.c_str());
+            return 1;
+        }
+    }
     std::printf("%s\n", slavePath.c_str());
     std::fflush(stdout);
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
+    if (source) source->stop();
     line.stop();
     if (!options.linkPath.empty()) removeLink(slavePath, options.linkPath);
     return 0;

@@ -1,6 +1,6 @@
 // The factory subsystem: creates its windows once and brings the factory
 // items of the main window to life ("Коэффициенты", "Калибровка RTC
-// 0x17-x", "Модулей серии VX"); it also serves the identity window as the
+// 0x17-x", "Модулей серии VX", "ПЦ серии 5309"); it also serves the identity window as the
 // converter's serial-number editor.
 //
 // Main thread only.
@@ -18,6 +18,7 @@ class CoefficientsWindow;
 class ClockCalibrationWindow;
 class ModulePreparationWindow;
 class SerialNumberWindow;
+class SensorBuildWindow;
 
 class Factory : public SerialNumberEditor {
 public:
@@ -30,6 +31,8 @@ public:
     void openClockCalibration();
     // "Модулей серии VX".
     void openModulePreparation();
+    // "ПЦ серии 5309": the adjustment station, modal, polling paused while open.
+    void openSensorBuild();
 
     bool editSerialNumber(uint16_t &serial, uint32_t &version, uint32_t &revision) override;
 
@@ -37,6 +40,7 @@ public:
     ClockCalibrationWindow *clockCalibrationWindow() const { return clock_.get(); }
     ModulePreparationWindow *modulePreparationWindow() const { return build_.get(); }
     SerialNumberWindow *serialNumberWindow() const { return serialNumber_.get(); }
+    SensorBuildWindow *sensorBuildWindow() const { return sensorBuild_.get(); }
 
 private:
     Services &s_;
@@ -44,6 +48,7 @@ private:
     std::unique_ptr<ClockCalibrationWindow> clock_;
     std::unique_ptr<ModulePreparationWindow> build_;
     std::unique_ptr<SerialNumberWindow> serialNumber_;
+    std::unique_ptr<SensorBuildWindow> sensorBuild_;
 };
 
 }  // namespace pw

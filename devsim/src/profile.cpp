@@ -74,6 +74,7 @@ const Key<TransducerConfig> kTransducerKeys[] = {
     {"analog", 7, [](TransducerConfig &c, uint32_t v) { c.analog = static_cast<uint8_t>(v); }},
     {"rtcerror", 100000, [](TransducerConfig &c, uint32_t v) { c.rtcErrorPpm = v; }},
     {"coefficients", 1, [](TransducerConfig &c, uint32_t v) { c.trueCoefficients = v != 0; }},
+    {"source", 1, [](TransducerConfig &c, uint32_t v) { c.onSource = v != 0; }},
 };
 
 template <class Config, size_t N>

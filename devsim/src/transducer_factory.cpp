@@ -23,7 +23,8 @@ constexpr double kExactPeriod = 78693226.0;
 constexpr double kCalibratorStep = 1e-5;
 
 // Word offsets within a phase block.
-constexpr size_t kCurrent1 = 0, kVoltage = 2, kPower1 = 4;
+constexpr size_t kCurrent1 = 0, kVoltage = 2, kPower1 = 4, kCurrent2 = 6, kPower2 = 8;
+constexpr double kNoise = 0.0002;
 
 uint16_t wordAt(const Transducer::Coefficients &block, size_t at) {
     return static_cast<uint16_t>(block[at] | block[at + 1] << 8);
@@ -47,13 +48,39 @@ T scaleCode(T code, double factor) {
     return static_cast<T>(std::clamp(v, lo, hi));
 }
 
+// The start values the factory loads into a new device: a table on the
+// "-17" from software 10, the nominal-input formula on the others (the
+// "-18", which has none of its own, included). Current 1, voltage, power 1,
+// current 2, power 2.
+std::array<double, 5> startWords(const TransducerConfig &id, double volts, double amperes) {
+    struct Row {
+        double current, voltage, power;
+    };
+    static constexpr Row kRows17[] = {
+        {5657, 7987, 45145}, {5657, 13842, 39118}, {28287, 7987, 56424}, {28287, 13842, 48897}, {28287, 30453, 53787},
+    };
+    if (id.model == 0x17 && id.soft >= 10 && id.version >= 1 && id.version <= 5) {
+        const Row r = kRows17[id.version - 1];
+        return {r.current, r.voltage, r.power, r.current, r.power};
+    }
+    const double in = amperes, un = volts;
+    return {in * 3546, un * 136, std::floor(in * un * 14500 / 500), in * 3546, std::floor(in * 3772 / 5 * un / 100)};
+}
+
 }  // namespace
 
-// The true words: what this device's adjustment found. Phases the device
-// lacks keep 0 (phase B only on three phases, phase C unless single-phase).
+// The true words: what this device's adjustment finds, each within 3 % of
+// its start value, drawn once from the device's own seed. Phases the
+// device lacks keep 0 (phase B only on three phases, phase C unless
+// single-phase).
 void Transducer::initialiseFactory() {
     const int phases = measurement_.phases();
-    const uint16_t words[5] = {28287, 13842, 48897, 28287, 48897};
+    noise_.seed(0x5309u ^ identity_.serial * 131u ^ address() * 7919u ^ identity_.model * 31u);
+    std::uniform_real_distribution<double> spread(-0.03, 0.03);
+    const auto start = startWords(identity_, measurement_.nominalVolts(), measurement_.nominalAmperes());
+    std::array<uint16_t, 5> words{};
+    for (size_t w = 0; w < 5; ++w)
+        words[w] = static_cast<uint16_t>(std::clamp(std::round(start[w] * (1 + spread(noise_))), 1.0, 65535.0));
     for (int phase = 0; phase < 3; ++phase) {
         const bool present = phase == 0 || (phase == 1 && phases == 3) || (phase == 2 && phases != 1);
         if (!present) continue;
@@ -63,6 +90,8 @@ void Transducer::initialiseFactory() {
     putWord(trueCoefficients_, kCommonAt + 2, 48000);
     trueCoefficients_[kCommonAt + 4] = 2;
     if (identity_.trueCoefficients) coefficients_ = trueCoefficients_;
+    const double nominal = measurement_.nominalAmperes();
+    for (int phase = 0; phase < 3; ++phase) applied_[phase] = phase < phases ? nominal : 0;
 
     on(IO5309_CMD_GET_COEFF_A, [this](const Request &r) { return readCoefficients(r); });
     on(IO5309_CMD_GET_COEFF_B, [this](const Request &r) { return readCoefficients(r); });
@@ -165,8 +194,42 @@ void Transducer::writeIdentity(const Request &request) {
     identity_.modification = 0;
 }
 
+void Transducer::applySource(const std::array<double, 3> &amperes) {
+    std::lock_guard lock(mutex_);
+    const int phases = measurement_.phases();
+    for (int phase = 0; phase < 3; ++phase) applied_[phase] = phase < phases ? std::max(0.0, amperes[phase]) : 0;
+}
+
+std::array<double, 3> Transducer::appliedCurrents() const {
+    std::lock_guard lock(mutex_);
+    return applied_;
+}
+
+Transducer::Coefficients Transducer::trueCoefficients() const {
+    std::lock_guard lock(mutex_);
+    return trueCoefficients_;
+}
+
+// What the device measures on the source: the applied current at the
+// nominal voltage and angle 0, through the words of the range the current
+// falls in, with a little noise.
+PhaseCodes Transducer::onSourceCodes(int phase) const {
+    const double amperes = applied_[phase];
+    if (amperes <= 0) return {};
+    const double volts = measurement_.nominalVolts();
+    const size_t at = static_cast<size_t>(phase) * kPhaseBytes;
+    const bool range2 = amperes < measurement_.nominalAmperes() / 2;
+    const size_t current = at + (range2 ? kCurrent2 : kCurrent1), power = at + (range2 ? kPower2 : kPower1);
+    std::uniform_real_distribution<double> noise(-kNoise, kNoise);
+    const double i = amperes * ratio(coefficients_, trueCoefficients_, current) * (1 + noise(noise_));
+    const double u = volts * ratio(coefficients_, trueCoefficients_, at + kVoltage) * (1 + noise(noise_));
+    const double p = amperes * volts * ratio(coefficients_, trueCoefficients_, power) * (1 + noise(noise_));
+    return {scaleCode<uint16_t>(1000, i), scaleCode<uint16_t>(10, u), scaleCode<int16_t>(10, p), 0};
+}
+
 PhaseCodes Transducer::scaled(int phase, PhaseCodes codes) const {
     if (phase < 0 || phase > 2) return codes;
+    if (identity_.onSource) return onSourceCodes(phase);
     const size_t at = static_cast<size_t>(phase) * kPhaseBytes;
     if (coefficients_ == trueCoefficients_) return codes;
     const double power = ratio(coefficients_, trueCoefficients_, at + kPower1);

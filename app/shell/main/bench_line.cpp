@@ -23,14 +23,14 @@ struct Choice {
 // The measuring module joins the transducers only.
 const Choice kChoices[] = {
     {"\"-17\" версия ПО 10",
-     "transducer 01 9600 model=0x17 version=3 revision=1 soft=10 serial=0 coefficients=0\n"
+     "transducer 01 9600 model=0x17 version=3 revision=1 soft=10 serial=0 coefficients=0 source=1\n"
      "vx7351 80 9600\n"},
     {"\"-17\" версия ПО 8",
-     "transducer 01 9600 model=0x17 version=3 revision=1 soft=8 serial=0 coefficients=0\n"
+     "transducer 01 9600 model=0x17 version=3 revision=1 soft=8 serial=0 coefficients=0 source=1\n"
      "vx7351 80 9600\n"},
-    {"\"-18\"", "transducer 01 9600 model=0x18 version=3 revision=1 soft=10 serial=0\nvx7351 80 9600\n"},
+    {"\"-18\"", "transducer 01 9600 model=0x18 version=3 revision=1 soft=10 serial=0 source=1\nvx7351 80 9600\n"},
     {"Модель 4, версия ПО 8",
-     "transducer 01 9600 model=4 version=3 revision=1 soft=8 serial=0 coefficients=0\n"
+     "transducer 01 9600 model=4 version=3 revision=1 soft=8 serial=0 coefficients=0 source=1\n"
      "vx7351 80 9600\n"},
     {"VX7301", "vx7301 01 9600 hard=1 soft=5 serial=0\n"},
     {"VX7302", "vx7302 01 9600 hard=1 soft=245 serial=0\n"},

@@ -64,6 +64,9 @@ struct TransducerConfig {
     // coefficients=0: a fresh device with a zero adjustment block (it reads
     // 0 until adjusted); 1 (the default): its true words.
     bool trueCoefficients = true;
+    // source=1: a bench device fed by the calibration source; it measures
+    // what the source applies (its nominal current and voltage until then).
+    bool onSource = false;
 };
 
 // Identity of a VX73xx module; the profile kind ("vx7302", ...) gives the type.

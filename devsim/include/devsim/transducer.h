@@ -21,6 +21,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <random>
 #include <vector>
 
 #include "devsim/device.h"
@@ -47,6 +48,17 @@ public:
     uint8_t calibratorValue() const;
     std::array<uint8_t, 2> clockRates() const;
     uint64_t clockPeriod() const;
+
+    // On a calibration source (profile key source=1): the currents of
+    // phases A, B, C it applies, at the nominal voltage, 50 Hz, angle 0. A
+    // reading is applied x written word / true word of its range (range 2
+    // below half the nominal current), with +-0.02 % noise. The true words
+    // lie within 3 % of the start values and are fixed when the device is
+    // made. Until a source sets them, the nominal current.
+    void applySource(const std::array<double, 3> &amperes);
+    std::array<double, 3> appliedCurrents() const;
+    bool onSource() const { return identity_.onSource; }
+    Coefficients trueCoefficients() const;
 
     // The 10 bytes of the identity reply.
     std::vector<uint8_t> identityBytes() const;
@@ -147,6 +159,7 @@ private:
     std::optional<Reply> clockCalibration(const Request &request);
     void writeIdentity(const Request &request);
     PhaseCodes scaled(int phase, PhaseCodes codes) const;
+    PhaseCodes onSourceCodes(int phase) const;
 
     TransducerConfig identity_;
     const TransducerMeasurement measurement_;
@@ -199,6 +212,8 @@ private:
     Coefficients trueCoefficients_{};
     uint8_t calibrator_ = 0;
     std::array<uint8_t, 2> rates_{};
+    std::array<double, 3> applied_{};
+    mutable std::minstd_rand noise_;
 };
 
 }  // namespace devsim
