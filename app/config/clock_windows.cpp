@@ -106,6 +106,26 @@ bool setClockAtSecond(Job &job, PortHandle canal, uint16_t address) {
 
 }  // namespace
 
+bool setClockFromComputer(Job &job, PortHandle canal, uint16_t address) {
+    const TimeZoneRules rules = timing::systemZoneRules();
+    if (!timing::hasTransitions(rules)) {
+        job.error(QStringLiteral("Не корректные данные.(Включите в системе переход на летнее время и обратно.)"));
+        return false;
+    }
+    SensorSeason season{};
+    xSysSeasonSensorSeason(&rules, &season);
+    if (ipcSetSeason(canal, address, &season) != 1) {
+        job.error(QStringLiteral("Установка сезонов не выполнена"));
+        return false;
+    }
+    job.wait(200);
+    if (!setClockAtSecond(job, canal, address)) {
+        job.error(QStringLiteral("Установка времени не выполнена"));
+        return false;
+    }
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // TfmSensorTime
 

@@ -31,6 +31,10 @@ namespace pw {
 struct Services;
 struct ClockReadings;
 
+// On a job's worker: the season transitions of the computer's time zone,
+// then the clock on a second boundary; false after its one message.
+bool setClockFromComputer(Job &job, PortHandle canal, uint16_t address);
+
 class SensorTimeWindow : public QDialog {
     Q_OBJECT
 public:

@@ -48,6 +48,9 @@ bool identify(Services &s, uint16_t &address, SensorType &type) {
 
 Config::Config(Services &s, MenuHost &host) : windows_(std::make_unique<Windows>(s, host.dialogParent())) {
     Windows *w = windows_.get();
+    s.setDeviceClock = [](Job &job, PortHandle canal, uint16_t address) {
+        return setClockFromComputer(job, canal, address);
+    };
     // Each command: the address, the model check, then its window.
     const auto checkedAddress = [&s](uint16_t &address) {
         if (!s.ui.askAddress(address)) return false;

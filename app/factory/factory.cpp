@@ -24,6 +24,9 @@ Factory::Factory(Services &s, MenuHost &host)
         s_.ui.place(serialNumber_.get(), Placement::Standard);
         return serialNumber_->exec() == QDialog::Accepted;
     });
+    sensorBuild_->setClockSetter([this](Job &job, PortHandle canal, uint16_t address) {
+        return s_.setDeviceClock && s_.setDeviceClock(job, canal, address);
+    });
     sensorBuild_->setCalibratorOpener(
         [this](PortHandle canal, uint16_t address) { clock_->startPreparing(canal, address); });
     sensorBuild_->setBlocksViewer([this](PortHandle canal, uint16_t address, const AdjustmentCoefficients &work,
@@ -83,6 +86,7 @@ void Factory::openModulePreparation() {
 
 void Factory::openSensorBuild() {
     if (!s_.canal.requireCanal()) return;
+    const PollingPause pause(*s_.polling);  // the station has the canal to itself
     sensorBuild_->prepareOpening();
     s_.ui.place(sensorBuild_.get(), Placement::Standard);
     sensorBuild_->exec();

@@ -61,13 +61,18 @@ QString lampStyle(rtc::Lamp lamp) {
     return QStringLiteral("background: #c0c0c0; border: 1px solid gray");
 }
 
-const char *const kStepNames[SensorBuildWindow::StepCount] = {"RunAddress",  "RunType", "RunK",    "RunPassword",
-                                                              "RunStatus",   "RunTZ",   "RunTime", "RunMagazine"};
+const char *const kStepNames[SensorBuildWindow::StepCount] = {"RunAddress", "RunType", "RunK",    "RunPassword",
+                                                              "RunStatus",  "RunTZ",   "RunTime", "RunMagazine"};
 const char *const kLampNames[SensorBuildWindow::StepCount] = {"dAddress", "dType", "dK",    "dPassword",
                                                               "dStatus",  "dTZ",   "dTime", "dMagazine"};
-const char *const kStepLabels[SensorBuildWindow::StepCount] = {
-    "Адрес",        "Серийный номер и тип", "Стартовые коэффициенты", "Стартовые значения паролей",
-    "Стартовые значения уставок", "Тарифная схема", "Дата и время", "Журналы"};
+const char *const kStepLabels[SensorBuildWindow::StepCount] = {"Адрес",
+                                                               "Серийный номер и тип",
+                                                               "Стартовые коэффициенты",
+                                                               "Стартовые значения паролей",
+                                                               "Стартовые значения уставок",
+                                                               "Тарифная схема",
+                                                               "Дата и время",
+                                                               "Журналы"};
 
 QPushButton *button(const QString &text, const char *name, QWidget *parent, const QString &hint = QString()) {
     auto *b = new QPushButton(text, parent);
@@ -135,7 +140,8 @@ SensorBuildWindow::SensorBuildWindow(Services &services, QWidget *parent)
     ratesOk_ = button(QStringLiteral("Ok"), "CallibrationRateBtn", steps);
     ratesEsc_ = button(QStringLiteral("Esc"), "EscCallibrationBtn", steps);
     auto *rates = new QHBoxLayout;
-    for (QWidget *w : std::initializer_list<QWidget *>{firstRate_, secondRate_, ratesOk_, ratesEsc_}) rates->addWidget(w);
+    for (QWidget *w : std::initializer_list<QWidget *>{firstRate_, secondRate_, ratesOk_, ratesEsc_})
+        rates->addWidget(w);
     grid->addLayout(rates, StepCount + 2, 0, 1, 3);
     connect(rtcButton_, &QPushButton::clicked, this, &SensorBuildWindow::runClockCalibration);
     connect(ratesOk_, &QPushButton::clicked, this, &SensorBuildWindow::writeRates);
@@ -144,10 +150,10 @@ SensorBuildWindow::SensorBuildWindow(Services &services, QWidget *parent)
     // Identity.
     auto *identity = new QGroupBox(this);
     auto *idGrid = new QGridLayout(identity);
-    const char *const idNames[7] = {"SensorModel",        "SensorVersion",      "SensorRevision",    "SensorInputCurrent",
+    const char *const idNames[7] = {"SensorModel",        "SensorVersion",      "SensorRevision",  "SensorInputCurrent",
                                     "SensorInputVoltage", "SensorSerialNumber", "SensorCountPhase"};
-    const char *const idCaptions[7] = {"Модель",        "Версия",          "Ревизия",        "Входной ток",
-                                       "Входное напряжение", "Серийный номер", "Количество фаз"};
+    const char *const idCaptions[7] = {
+        "Модель", "Версия", "Ревизия", "Входной ток", "Входное напряжение", "Серийный номер", "Количество фаз"};
     for (int i = 0; i < 7; ++i) {
         identityLabels_[i] = new QLabel(identity);
         identityLabels_[i]->setObjectName(QLatin1String(idNames[i]));
@@ -176,7 +182,8 @@ SensorBuildWindow::SensorBuildWindow(Services &services, QWidget *parent)
     passCount_->setRange(0, 300);
     passCount_->setToolTip(QStringLiteral("Проходы"));
     passOk_ = button(QString(), "BuildPassOK", adjust, QStringLiteral("Подстройка"));
-    setD1_ = button(QStringLiteral("Диапазон 1"), "SetD1", adjust, QStringLiteral("Автоматическая стендовая подстройка"));
+    setD1_ =
+        button(QStringLiteral("Диапазон 1"), "SetD1", adjust, QStringLiteral("Автоматическая стендовая подстройка"));
     setD2_ = button(QStringLiteral("Диапазон 2"), "SetD2", adjust, QStringLiteral("Отдельная подстройка диапазона N2"));
     ask_ = new QLabel(adjust);
     ask_->setObjectName(QStringLiteral("LabelAsk"));
@@ -217,7 +224,8 @@ SensorBuildWindow::SensorBuildWindow(Services &services, QWidget *parent)
     connect(passCount_, &QSpinBox::valueChanged, this, [](int v) { Settings::setEPassCount(v); });
 
     // Bottom row.
-    view_ = button(QStringLiteral("Просмотр"), "ButonVideoK", this, QStringLiteral("Просмотр вычисленных коэффициентов"));
+    view_ =
+        button(QStringLiteral("Просмотр"), "ButonVideoK", this, QStringLiteral("Просмотр вычисленных коэффициентов"));
     restore_ = button(QStringLiteral("Вернуть"), "RestoreSaveK", this, QStringLiteral("Вернуть старые значения"));
     next_ = button(QStringLiteral("Следующий"), "NextSensor", this, QStringLiteral("Следующий датчик"));
     password_ = button(QStringLiteral("Пароль"), "FactoryPasswordButton", this);
@@ -256,8 +264,6 @@ void SensorBuildWindow::closeEvent(QCloseEvent *event) {
         event->ignore();  // the runner closes the window once the run has ended
         return;
     }
-    s_.ui.popProgress();
-    pause_.reset();
     QDialog::closeEvent(event);
 }
 
@@ -268,7 +274,6 @@ void SensorBuildWindow::prepareOpening() {
     st_.canal = s_.canal.handle();
     reset();
     passCount_->setValue(Settings::ePassCount());
-    pause_.emplace(*s_.polling);
 }
 
 void SensorBuildWindow::reset() {
@@ -473,8 +478,7 @@ void SensorBuildWindow::writeRates() {
         } else {
             uint8_t reply[10] = {};
             _MakeParametrs(params, IO5309_RATES_READ);
-            if (ipcCmdRun(st_.canal, st_.address, IO5309_CMD_CLOCK_CALIBRATION, params, reply, sizeof reply, 0, 0) !=
-                1)
+            if (ipcCmdRun(st_.canal, st_.address, IO5309_CMD_CLOCK_CALIBRATION, params, reply, sizeof reply, 0, 0) != 1)
                 job.error(QStringLiteral("Ошибка чтения коэфициентов"));
             else if (reply[0] != first || reply[1] != second)
                 job.error(QStringLiteral("Коэфициенты не совпадают"));
@@ -635,7 +639,8 @@ bool SensorBuildWindow::stepAddress(Job &job) {
 bool SensorBuildWindow::stepType(Job &job) {
     const PortHandle canal = st_.canal;
     const uint16_t address = st_.address;
-    const bool ok = job.ask([this, canal, address](Ui &) { return identityEditor_ && identityEditor_(canal, address); });
+    const bool ok =
+        job.ask([this, canal, address](Ui &) { return identityEditor_ && identityEditor_(canal, address); });
     setLamp(job, Type, ok);
     if (ok) {
         st_.identityRead = false;
@@ -898,9 +903,9 @@ bool SensorBuildWindow::adjustRange(Job &job, int range) {
         return false;
     }
     const SensorType &id = st_.identity;
-    const auto computed =
-        range == 1 ? station::computeRange1(st_.work, *averages, id.InputCurrent, id.InputVoltage, phases)
-                   : station::computeRange2(st_.work, *averages, id.InputCurrent, st_.divisor, phases);
+    const auto computed = range == 1
+                              ? station::computeRange1(st_.work, *averages, id.InputCurrent, id.InputVoltage, phases)
+                              : station::computeRange2(st_.work, *averages, id.InputCurrent, st_.divisor, phases);
     if (!computed) {
         job.error(station::wordOutOfRangeText());
         return false;
@@ -908,8 +913,9 @@ bool SensorBuildWindow::adjustRange(Job &job, int range) {
     st_.work = *computed;
     job.post([this] { ask_->setText(QStringLiteral("Пишем...")); });
     JobSink sink(job);
-    const bool ok = factory::writeCoefficientsChecked(st_.canal, st_.address, st_.work, sink,
-                                                      QStringLiteral("Запись коэффициентов %1 диапазона").arg(rangeWord(range)));
+    const bool ok =
+        factory::writeCoefficientsChecked(st_.canal, st_.address, st_.work, sink,
+                                          QStringLiteral("Запись коэффициентов %1 диапазона").arg(rangeWord(range)));
     if (range == 1) {
         st_.comparison = st_.work;
     } else {

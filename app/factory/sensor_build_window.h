@@ -159,7 +159,6 @@ private:
     State st_;
     std::array<rtc::Lamp, StepCount> lamps_{};
     bool afterRun_ = false;  // which state the controls come back to
-    std::optional<PollingPause> pause_;
     IdentityEditor identityEditor_;
     ClockSetter clockSetter_;
     CalibratorOpener calibratorOpener_;

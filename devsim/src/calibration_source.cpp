@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -41,8 +42,7 @@ bool ensureFolder(const std::string &folder, std::string *error) {
     if (mkdir(folder.c_str(), kFolderMode) != 0 && errno != EEXIST)
         return fail(error, "cannot make " + folder + ": " + std::strerror(errno));
     struct stat st {};
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return fail(error, folder + " is not a folder");
+    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return fail(error, folder + " is not a folder");
     if (st.st_uid != geteuid() || (st.st_mode & 0777) != kFolderMode)
         return fail(error, folder + " must belong to this user with mode 0700");
     return true;

@@ -67,6 +67,9 @@ std::array<double, 5> startWords(const TransducerConfig &id, double volts, doubl
     return {in * 3546, un * 136, std::floor(in * un * 14500 / 500), in * 3546, std::floor(in * 3772 / 5 * un / 100)};
 }
 
+// Phase A always, B on three phases, C unless single-phase.
+bool hasPhase(int phases, int phase) { return phase == 0 || (phase == 1 && phases == 3) || (phase == 2 && phases != 1); }
+
 }  // namespace
 
 // The true words: what this device's adjustment finds, each within 3 % of
@@ -82,8 +85,7 @@ void Transducer::initialiseFactory() {
     for (size_t w = 0; w < 5; ++w)
         words[w] = static_cast<uint16_t>(std::clamp(std::round(start[w] * (1 + spread(noise_))), 1.0, 65535.0));
     for (int phase = 0; phase < 3; ++phase) {
-        const bool present = phase == 0 || (phase == 1 && phases == 3) || (phase == 2 && phases != 1);
-        if (!present) continue;
+        if (!hasPhase(phases, phase)) continue;
         for (size_t w = 0; w < 5; ++w) putWord(trueCoefficients_, phase * kPhaseBytes + 2 * w, words[w]);
     }
     putWord(trueCoefficients_, kCommonAt, 0x4000);
@@ -91,7 +93,7 @@ void Transducer::initialiseFactory() {
     trueCoefficients_[kCommonAt + 4] = 2;
     if (identity_.trueCoefficients) coefficients_ = trueCoefficients_;
     const double nominal = measurement_.nominalAmperes();
-    for (int phase = 0; phase < 3; ++phase) applied_[phase] = phase < phases ? nominal : 0;
+    for (int phase = 0; phase < 3; ++phase) applied_[phase] = hasPhase(phases, phase) ? nominal : 0;
 
     on(IO5309_CMD_GET_COEFF_A, [this](const Request &r) { return readCoefficients(r); });
     on(IO5309_CMD_GET_COEFF_B, [this](const Request &r) { return readCoefficients(r); });
@@ -197,7 +199,8 @@ void Transducer::writeIdentity(const Request &request) {
 void Transducer::applySource(const std::array<double, 3> &amperes) {
     std::lock_guard lock(mutex_);
     const int phases = measurement_.phases();
-    for (int phase = 0; phase < 3; ++phase) applied_[phase] = phase < phases ? std::max(0.0, amperes[phase]) : 0;
+    for (int phase = 0; phase < 3; ++phase)
+        applied_[phase] = hasPhase(phases, phase) ? std::max(0.0, amperes[phase]) : 0;
 }
 
 std::array<double, 3> Transducer::appliedCurrents() const {

@@ -1,10 +1,15 @@
 #include "shell/main/bench_line.h"
 
 #include <QActionGroup>
+#include <QDir>
+#include <QFileInfo>
 #include <QMenu>
+#include <cstdio>
 
+#include "devsim/calibration_source.h"
 #include "devsim/line.h"
 #include "devsim/profile.h"
+#include "shell/main/source_demo_window.h"
 #include "shell/services/library_config.h"
 #include "shell/services/services.h"
 #include "shell/services/settings.h"
@@ -77,14 +82,28 @@ bool BenchLine::choose(int choice, QString *error) {
     }
     choice_ = choice;
     services().benchLinePath = slavePath();
+    if (Settings::readString(QStringLiteral("SourceSocket")).isEmpty())
+        Settings::writeRaw(QStringLiteral("SourceSocket"), demoSourcePath());
+    source_ = std::make_unique<devsim::CalibrationSource>(
+        Settings::readString(QStringLiteral("SourceSocket")).toStdString(), *line_);
+    if (!source_->start(&why)) {
+        std::fprintf(stderr, "phasewarden: the demo calibration source cannot start: %s\n", why.c_str());
+        source_.reset();
+    }
     if (Settings::portPath(kBenchPort).isEmpty()) setPortPath(kBenchPort, slavePath());
     return true;
 }
 
 void BenchLine::stop() {
+    source_.reset();
     if (!line_) return;
     line_->stop();
     line_.reset();
+}
+
+QString BenchLine::demoSourcePath() {
+    const QString runtime = QFileInfo(QString::fromStdString(devsim::defaultSourcePath())).absolutePath();
+    return QDir(runtime).filePath(QStringLiteral("demo-build-exchange.sock"));
 }
 
 QString BenchLine::slavePath() const { return line_ ? QString::fromStdString(line_->slavePath()) : QString(); }
@@ -109,6 +128,14 @@ void BenchLine::fillMenu(QMenu *menu) {
             if (onBench) s.canal.reopen();
         });
     }
+    menu->addSeparator();
+    QAction *sourceItem = menu->addAction(QStringLiteral("Источник (демо)"));
+    sourceItem->setObjectName(QStringLiteral("SourceDemo"));
+    QObject::connect(sourceItem, &QAction::triggered, menu, [this] {
+        SourceDemoWindow window(services().ui.view() ? services().ui.view()->dialogParent() : nullptr);
+        window.setSource(source_.get());
+        window.exec();
+    });
 }
 
 }  // namespace pw

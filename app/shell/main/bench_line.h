@@ -4,6 +4,9 @@
 // chooses the device: "-17" software 10, "-17" software 8, "-18", model 4
 // software 8, or one module of each type. The clock-calibration module at
 // 80 joins a transducer only (a module would have it answer broadcasts).
+// A simulated calibration source serves the bench transducer on a demo
+// socket (SourceSocket names it unless set already); "Источник (демо)"
+// shows and sets the current it applies.
 //
 // Main thread only.
 #pragma once
@@ -16,6 +19,7 @@ class QMenu;
 
 namespace devsim {
 class Line;
+class CalibrationSource;
 }
 
 namespace pw {
@@ -36,6 +40,9 @@ public:
     int choice() const { return choice_; }
     QString slavePath() const;
     devsim::Line *line() const { return line_.get(); }
+    devsim::CalibrationSource *source() const { return source_.get(); }
+    // <runtime folder>/phasewarden/demo-build-exchange.sock
+    static QString demoSourcePath();
 
     // Adds the exclusive choices to menu; a choice restarts the line and
     // reopens the working canal when it is on COM2.
@@ -43,6 +50,7 @@ public:
 
 private:
     std::unique_ptr<devsim::Line> line_;
+    std::unique_ptr<devsim::CalibrationSource> source_;
     int choice_ = -1;
 };
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <QStringList>
 
 #include "shell/services/canal_commands.h"
@@ -49,6 +50,8 @@ private:
     Ui &ui_;
 };
 
+class Job;
+
 struct Services {
     Services();
     Ui ui;
@@ -66,6 +69,10 @@ struct Services {
     LaterModuleWindows laterModuleWindows{ui};
     ModuleWindows *moduleWindows = &laterModuleWindows;
     SerialNumberEditor *serialNumberEditor = nullptr;
+    // The device clock set from the computer (seasons, then the clock on a
+    // second boundary), run on a job's worker; app/config provides it, the
+    // factory's adjustment station uses it. Empty until then.
+    std::function<bool(Job &, PortHandle, uint16_t)> setDeviceClock;
     bool factoryMode = false;  // decided once at start, from the command line
     bool demoMode = false;
     // Demo mode: the simulated line's device path, which COM1 maps to

@@ -3,12 +3,16 @@
 // the byte; the client against the simulated source (echo, faults, a folder
 // or a peer that is not ours); the simulated transducer on a source.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QByteArray>
 #include <QTemporaryDir>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <thread>
 
@@ -189,8 +193,8 @@ protected:
         clock::setHook([](uint32_t ms) { return ms == 5000 ? 300u : ms == 50 ? 1u : ms; });
         folder_ = dir_.filePath(QStringLiteral("pw")).toStdString();
         path_ = folder_ + "/build-exchange.sock";
-        source_ = std::make_unique<devsim::CalibrationSource>(
-            path_, [this](const std::array<double, 3> &a) { applied_ = a; });
+        source_ = std::make_unique<devsim::CalibrationSource>(path_,
+                                                              [this](const std::array<double, 3> &a) { applied_ = a; });
     }
     void TearDown() override {
         source_.reset();
@@ -245,7 +249,7 @@ TEST_F(StationSource, NoConnectionWithoutSocketOrToAFolderOrPeerNotOurs) {
         EXPECT_EQ(ms, 50u);
         return ++waits < 100;
     }));
-    EXPECT_EQ(waits, 20);  // every 50 ms up to 1000 ms
+    EXPECT_EQ(waits, 20);     // every 50 ms up to 1000 ms
     none.disconnectSource();  // after a failed connect: nothing to end
 
     ASSERT_TRUE(source_->start());
@@ -291,9 +295,10 @@ TEST_F(StationSource, NoConnectionWithoutSocketOrToAFolderOrPeerNotOurs) {
 
 TEST(SimulatedTransducerOnSource, ReadsAppliedTimesWordOverTrueWordPerRange) {
     std::string why;
-    auto profile = devsim::parseProfile("transducer 01 9600 model=0x17 version=3 soft=10 source=1 coefficients=0\n"
-                                        "transducer 02 9600 model=0x18 version=3 soft=10 source=1\n",
-                                        &why);
+    auto profile = devsim::parseProfile(
+        "transducer 01 9600 model=0x17 version=3 soft=10 source=1 coefficients=0\n"
+        "transducer 02 9600 model=0x18 version=3 soft=10 source=1\n",
+        &why);
     ASSERT_TRUE(profile) << why;
     devsim::Line line(*profile);
     auto &fresh = dynamic_cast<devsim::Transducer &>(*line.device(1));
@@ -331,5 +336,5 @@ TEST(SimulatedTransducerOnSource, ReadsAppliedTimesWordOverTrueWordPerRange) {
     fresh.applySource({1, 1, 1});  // below half the nominal current: range 2
     a = phaseA(fresh);
     EXPECT_NEAR(a[0], 0.9, 0.002);
-    EXPECT_NEAR(a[2], 60 * 1.1 * 0.9, 0.2);
+    EXPECT_NEAR(a[2], 60 * 0.9, 0.2);  // the power word alone scales the power
 }

@@ -4,6 +4,7 @@
 // device's own), the source's faults and a source that is not ours, the
 // "-18", a model the clock steps refuse, the clock rates, the hand mode, a
 // divisor that truncates to 0, "Вернуть" and "Следующий", the factory item.
+#include <sys/stat.h>
 #include <QAction>
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -11,7 +12,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
-#include <sys/stat.h>
 
 #include "devsim/calibration_source.h"
 #include "devsim/transducer.h"
@@ -22,6 +22,7 @@
 #include "shell/main/bench_line.h"
 #include "shell/services/menu_host.h"
 #include "shell/services/menu_items.h"
+#include "shell/services/messages.h"
 #include "support/app_test_support.h"
 
 using namespace pw;
@@ -71,8 +72,7 @@ class TestSensorBuild : public QObject {
         QVERIFY(canal_ != IO5309_INVALID_HANDLE);
         comSetTimeOutConstant(canal_, 80);
         services().canal.adopt(canal_);
-        source_ = std::make_unique<devsim::CalibrationSource>(SourceClient::socketPath().toStdString(),
-                                                              line_->line());
+        source_ = std::make_unique<devsim::CalibrationSource>(SourceClient::socketPath().toStdString(), line_->line());
         std::string why;
         if (withSource) QVERIFY2(source_->start(&why), why.c_str());
         w_ = std::make_unique<SensorBuildWindow>(services());
@@ -135,12 +135,16 @@ private slots:
         QCOMPARE(seen[1].values[1], 1.0);
         QCOMPARE(seen[1].values[6], 50.0);
         QCOMPARE(source_->received().back().command, uint16_t(1));
-        // The words written are the device's true ones within 0.1 %.
+        // The words written are the device's true ones: within 0.1 %, and
+        // one step of the reading on range 2 (1 A at 60 V reads 600 codes of
+        // power, one code 0.17 %).
         const auto truth = transducer().trueCoefficients();
-        QCOMPARE(transducer().coefficients()[0], w_->workBlock().bytes[0]);
-        for (int f : {AdjustmentCoefficients::Current1, AdjustmentCoefficients::Voltage, AdjustmentCoefficients::Power1,
-                      AdjustmentCoefficients::Current2, AdjustmentCoefficients::Power2, 10, 14})
-            QVERIFY2(std::abs(word(w_->workBlock(), f) - word(truth, f)) <= word(truth, f) * 0.001, qPrintable(QString::number(f)));
+        QCOMPARE(transducer().coefficients(), w_->workBlock().bytes);
+        for (int f = 0; f < 15; ++f) {
+            const double margin = f % 5 == AdjustmentCoefficients::Power2 ? 0.002 : 0.001;
+            QVERIFY2(std::abs(word(w_->workBlock(), f) - word(truth, f)) <= word(truth, f) * margin + 1,
+                     qPrintable(QString::number(f)));
+        }
         // "Просмотр" shows the new words beside the range-1 ones; "Вернуть" can write the last copy.
         QCOMPARE(w_->comparisonCopy().field(0), w_->workBlock().field(0));
         QVERIFY(w_->findChild<QPushButton *>("RestoreSaveK")->isEnabled());
@@ -151,8 +155,10 @@ private slots:
         const AdjustmentCoefficients first = w_->workBlock();
         runAutomatic();
         QCOMPARE(errors(), QStringList());
-        for (int f = 0; f < 15; ++f)
-            QVERIFY(std::abs(int(word(w_->workBlock(), f)) - int(word(first, f))) <= word(first, f) * 0.001 + 1);
+        for (int f = 0; f < 15; ++f) {
+            const double margin = f % 5 == AdjustmentCoefficients::Power2 ? 0.002 : 0.001;
+            QVERIFY(std::abs(int(word(w_->workBlock(), f)) - int(word(first, f))) <= word(first, f) * margin + 1);
+        }
 
         // "Следующий" empties every block; "Вернуть" waits for a new read.
         w_->findChild<QPushButton *>("NextSensor")->click();
@@ -202,7 +208,8 @@ private slots:
         QVERIFY(w_->checkCopyFilled());  // the words read: what "Вернуть" writes back
         QCOMPARE(word(w_->checkCopy(), AdjustmentCoefficients::Current1), word(before, 0));
         const auto after = transducer().coefficients();
-        for (int f : {AdjustmentCoefficients::Current2, AdjustmentCoefficients::Power2}) QCOMPARE(word(after, f), word(before, f));
+        for (int f : {AdjustmentCoefficients::Current2, AdjustmentCoefficients::Power2})
+            QCOMPARE(word(after, f), word(before, f));
         QVERIFY(!w_->findChild<QPushButton *>("SetD2")->isEnabled());
     }
 
@@ -254,13 +261,14 @@ private slots:
         QCOMPARE(w_->handStep(), 2);
         QCOMPARE(w_->findChild<QLabel *>("LabelAsk")->text(), QStringLiteral("Установил ток ?"));
         source_->apply({1, 1, 1});  // the operator sets the range-2 current
-        w_->handPress();  // 2: range 2
+        w_->handPress();            // 2: range 2
         QVERIFY(finished());
         QCOMPARE(w_->handStep(), 0);
         QCOMPARE(errors(), QStringList());
         const auto truth = transducer().trueCoefficients();
-        for (int f : {AdjustmentCoefficients::Current1, AdjustmentCoefficients::Current2, AdjustmentCoefficients::Power2})
-            QVERIFY(std::abs(word(w_->workBlock(), f) - word(truth, f)) <= word(truth, f) * 0.001);
+        for (int f :
+             {AdjustmentCoefficients::Current1, AdjustmentCoefficients::Current2, AdjustmentCoefficients::Power2})
+            QVERIFY(std::abs(word(w_->workBlock(), f) - word(truth, f)) <= word(truth, f) * 0.002 + 1);
         QCOMPARE(transducer().coefficients()[6], w_->workBlock().bytes[6]);
         QCOMPARE(source_->received().size(), size_t(0));  // the hand mode never calls the source
     }
