@@ -521,6 +521,7 @@ void SensorBuildWindow::giveUp(Job &job) {
     st_.handStep = 0;
     prompt(job, 0);
     job.post([this] { wantAfterRun_ = true; });
+    job.wait(kStatePauseMs);
 }
 
 void SensorBuildWindow::target(Job &job, int range) {
@@ -796,7 +797,8 @@ void SensorBuildWindow::automatic(Job &job) {
     }
     if (job.stopRequested() || !st_.addressSet) return;
     testSpeeds(job, st_.canal, st_.address, comGetSpeed(st_.canal));
-    if (st_.handMode && !job.stopRequested()) hand(job);
+    if (!job.wait(kStatePauseMs)) return;
+    if (st_.handMode) hand(job);
 }
 
 void SensorBuildWindow::buildAllPass(Job &job) {

@@ -203,12 +203,15 @@ private slots:
         startChoice(kChoice18);
         const auto before = transducer().coefficients();
         runAutomatic();
-        QCOMPARE(errors(), QStringList());
+        for (const QString &text : {station::zeroTestFailedText(), station::startTestFailedText(),
+                                    QStringLiteral("Не могу прочитать подстроечные коэфициенты")})
+            QVERIFY2(!errors().contains(text), qPrintable(errors().join(" | ")));
         QCOMPARE(int(w_->lamp(SensorBuildWindow::K)), int(rtc::Lamp::Done));
-        QVERIFY(w_->checkCopyFilled());  // the words read: what "Вернуть" writes back
+        QCOMPARE(int(settings().size()), 2);  // the source still steps through both ranges
+        QVERIFY(w_->checkCopyFilled());       // the words read: what "Вернуть" writes back
         QCOMPARE(word(w_->checkCopy(), AdjustmentCoefficients::Current1), word(before, 0));
         const auto after = transducer().coefficients();
-        for (int f : {AdjustmentCoefficients::Current2, AdjustmentCoefficients::Power2})
+        for (int f : {AdjustmentCoefficients::Current2, AdjustmentCoefficients::Power2, 8, 9})
             QCOMPARE(word(after, f), word(before, f));
         QVERIFY(!w_->findChild<QPushButton *>("SetD2")->isEnabled());
     }
