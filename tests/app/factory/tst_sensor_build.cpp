@@ -95,6 +95,10 @@ class TestSensorBuild : public QObject {
     QStringList errors() const { return services_->backend.errors(); }
     // The automatic sequence, the new address 01 given.
     void runAutomatic() {
+        // The library's pause after a speed change is real: the speed test
+        // ends the sequence, and the simulated line hears a request at the
+        // speed its port has when it reads it.
+        xSetSleepHook(nullptr);
         services_->backend.answerPrompt(QStringLiteral("01"));
         w_->startAutomatic();
         QVERIFY(finished());
@@ -126,7 +130,7 @@ private slots:
     void automaticSequenceEndsDoneWithConvergedWords() {
         startChoice(kChoice17);
         runAutomatic();
-        QCOMPARE(errors(), QStringList());
+        QCOMPARE(errors().join(" | "), QString());
         for (int s = 0; s < SensorBuildWindow::StepCount; ++s)
             QCOMPARE(int(w_->lamp(SensorBuildWindow::Step(s))), int(rtc::Lamp::Done));
         const auto seen = settings();
@@ -154,7 +158,7 @@ private slots:
         // A second adjustment moves no word by more than 0.1 %.
         const AdjustmentCoefficients first = w_->workBlock();
         runAutomatic();
-        QCOMPARE(errors(), QStringList());
+        QCOMPARE(errors().join(" | "), QString());
         for (int f = 0; f < 15; ++f) {
             const double margin = f % 5 == AdjustmentCoefficients::Power2 ? 0.002 : 0.001;
             QVERIFY(std::abs(int(word(w_->workBlock(), f)) - int(word(first, f))) <= word(first, f) * margin + 1);
@@ -211,7 +215,7 @@ private slots:
         QVERIFY(w_->checkCopyFilled());       // the words read: what "Вернуть" writes back
         QCOMPARE(word(w_->checkCopy(), AdjustmentCoefficients::Current1), word(before, 0));
         const auto after = transducer().coefficients();
-        for (int f : {AdjustmentCoefficients::Current2, AdjustmentCoefficients::Power2, 8, 9})
+        for (int f : {int(AdjustmentCoefficients::Current2), int(AdjustmentCoefficients::Power2), 8, 9})
             QCOMPARE(word(after, f), word(before, f));
         QVERIFY(!w_->findChild<QPushButton *>("SetD2")->isEnabled());
     }
@@ -244,7 +248,7 @@ private slots:
         w_->findChild<QSpinBox *>("SecondCalibarationRate")->setValue(0);
         w_->writeRates();
         QVERIFY(finished());
-        QCOMPARE(errors(), QStringList());
+        QCOMPARE(errors().join(" | "), QString());
         QCOMPARE(transducer().clockRates(), (std::array<uint8_t, 2>{0xFF, 0x00}));
         QVERIFY(first->isHidden());
         QVERIFY(w_->findChild<QPushButton *>("RunK")->isEnabled());
@@ -267,7 +271,7 @@ private slots:
         w_->handPress();            // 2: range 2
         QVERIFY(finished());
         QCOMPARE(w_->handStep(), 0);
-        QCOMPARE(errors(), QStringList());
+        QCOMPARE(errors().join(" | "), QString());
         const auto truth = transducer().trueCoefficients();
         for (int f :
              {AdjustmentCoefficients::Current1, AdjustmentCoefficients::Current2, AdjustmentCoefficients::Power2})
