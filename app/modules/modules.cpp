@@ -3,6 +3,10 @@
 #include "modules/analog_input/analog_input_window.h"
 #include "modules/averages_window.h"
 #include "modules/discrete_input/discrete_input_window.h"
+#include "modules/position/adjustment_window.h"
+#include "modules/position/position_window.h"
+#include "modules/temperature/temperature_texts.h"
+#include "modules/temperature/temperature_window.h"
 #include "shell/services/menu_host.h"
 #include "shell/services/menu_items.h"
 #include "shell/services/services.h"
@@ -13,10 +17,18 @@ Modules::Modules(Services &s, MenuHost &host)
     : s_(s),
       averages_(std::make_unique<AveragesWindow>(s, host.dialogParent())),
       discreteInput_(std::make_unique<DiscreteInputWindow>(s, host.dialogParent())),
-      analogInput_(std::make_unique<AnalogInputWindow>(s, host.dialogParent())) {
+      analogInput_(std::make_unique<AnalogInputWindow>(s, host.dialogParent())),
+      temperature_(std::make_unique<TemperatureWindow>(s, host.dialogParent())),
+      position_(std::make_unique<PositionWindow>(s, host.dialogParent())),
+      adjustment_(std::make_unique<AdjustmentWindow>(s, host.dialogParent())) {
     attach(host, item::Averages, averages_.get(), [this] { openAverages(); });
     attach(host, item::UsoVX7302, discreteInput_.get(), [this] { openFromMenu(di::TypeCode); });
     attach(host, item::UsoVX7310, analogInput_.get(), [this] { openFromMenu(ai::TypeCode); });
+    attach(host, item::UsoVX7318, temperature_.get(), [this] { openFromMenu(t7318::TypeCode); });
+    attach(host, item::UsoVX7320, position_.get(), [this] { openFromMenu(pir::TypeCode); });
+    attach(host, item::BuildCurrent, adjustment_.get(), [this] { openAdjustment(2); });
+    attach(host, item::BuildFrequency, adjustment_.get(), [this] { openAdjustment(1); });
+    attach(host, item::BuildVoltage, adjustment_.get(), [this] { openAdjustment(3); });
 }
 
 Modules::~Modules() = default;
@@ -35,6 +47,10 @@ bool Modules::openModuleWindow(uint16_t type, PortHandle canal, uint16_t address
             return discreteInput_->openModule(canal, address);
         case ai::TypeCode:
             return analogInput_->openModule(canal, address);
+        case t7318::TypeCode:
+            return temperature_->openTemperature(canal, address);
+        case pir::TypeCode:
+            return position_->openModule(canal, address);
         default:
             return false;
     }
@@ -44,6 +60,12 @@ void Modules::openFromMenu(uint16_t type) {
     uint16_t address = 0;
     if (!s_.ui.askAddress(address)) return;
     openModuleWindow(type, s_.canal.handle(), address);
+}
+
+void Modules::openAdjustment(int kind) {
+    uint16_t address = 0;
+    if (!s_.ui.askAddress(address)) return;
+    adjustment_->openKind(s_.canal.handle(), address, static_cast<adj::Kind>(kind));
 }
 
 }  // namespace pw

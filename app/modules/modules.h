@@ -1,7 +1,9 @@
 // The modules subsystem: creates its windows once and brings their menu
 // items to life: the phase averages window, and the module windows of the
-// discrete input (VX7302) and analog input (VX7310) modules, which the
-// device search and the factory tools open through openModuleWindow().
+// discrete input (VX7302), analog input (VX7310), temperature controller
+// (VX7318) and position indicator (VX7320) modules, which the device
+// search and the factory tools open through openModuleWindow(), and the
+// adjustment window of the outside transducers.
 //
 // Main thread only.
 #pragma once
@@ -18,6 +20,9 @@ class MenuHost;
 class AveragesWindow;
 class DiscreteInputWindow;
 class AnalogInputWindow;
+class TemperatureWindow;
+class PositionWindow;
+class AdjustmentWindow;
 
 class Modules {
 public:
@@ -37,12 +42,21 @@ public:
 
     DiscreteInputWindow *discreteInputWindow() const { return discreteInput_.get(); }
     AnalogInputWindow *analogInputWindow() const { return analogInput_.get(); }
+    TemperatureWindow *temperatureWindow() const { return temperature_.get(); }
+    PositionWindow *positionWindow() const { return position_.get(); }
+    AdjustmentWindow *adjustmentWindow() const { return adjustment_.get(); }
+    // "Подстройка" / "Внешние преобразователи": the address, then the
+    // adjustment window of that kind (1 frequency, 2 current, 3 voltage).
+    void openAdjustment(int kind);
 
 private:
     Services &s_;
     std::unique_ptr<AveragesWindow> averages_;
     std::unique_ptr<DiscreteInputWindow> discreteInput_;
     std::unique_ptr<AnalogInputWindow> analogInput_;
+    std::unique_ptr<TemperatureWindow> temperature_;
+    std::unique_ptr<PositionWindow> position_;
+    std::unique_ptr<AdjustmentWindow> adjustment_;
 };
 
 }  // namespace pw

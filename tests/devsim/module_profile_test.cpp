@@ -5,10 +5,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <set>
+#include <vector>
 
 #include "devsim/device.h"
 #include "devsim/modules/analog_input.h"
 #include "devsim/modules/discrete_input.h"
+#include "devsim/modules/position_indicator.h"
 #include "devsim/modules/module.h"
 #include "devsim/profile.h"
 #include "io5309_protocol.h"
@@ -126,6 +128,73 @@ TEST(ModuleProfile, LiveAnalogInputDriftsWithinItsScale) {
         high = std::max(high, v);
     }
     EXPECT_GT(high - low, 5'000'000);
+}
+
+// live=1: the tap steps every 5 s from 1 up to the number of positions.
+TEST(ModuleProfile, LivePositionStepsThroughItsCount) {
+    using namespace std::chrono_literals;
+    auto device = makeModule(0x16, 9600, ModuleConfig{0x7320, 1, 2, 1, true});
+    auto &m = dynamic_cast<PositionIndicator &>(*device);
+    const Request data{0x16, IO5309_7320_GET_DATA, {}};
+    std::vector<int> seen;
+    for (int k = 0; k < 13; ++k) {
+        const auto reply = m.handle(data);
+        ASSERT_TRUE(reply);
+        seen.push_back(reply->data[2]);
+        EXPECT_EQ(reply->data[9] & 0x40, 0);  // always a valid position
+        m.elapse(5s);
+    }
+    EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 1}));
+}
+
+// live=1: the temperatures drift by at most 0.3 degrees; the adjustment
+// reading by at most 20 counts.
+TEST(ModuleProfile, LiveTemperaturesAndAdjustmentReadingsDrift) {
+    using namespace std::chrono_literals;
+    auto tDevice = makeModule(0x15, 9600, ModuleConfig{0x7318, 1, 3, 1, true});
+    auto aDevice = makeModule(0x17, 9600, ModuleConfig{0x7354, 1, 1, 1, true});
+    auto *t = dynamic_cast<Module *>(tDevice.get());
+    auto *a = dynamic_cast<Module *>(aDevice.get());
+    ASSERT_TRUE(t && a);
+    int tLow = 1 << 20, tHigh = -(1 << 20), aLow = 1 << 20, aHigh = 0;
+    for (int k = 0; k < 40; ++k) {
+        t->elapse(1s);
+        a->elapse(1s);
+        const auto temperatures = t->handle({0x15, IO5309_7318_GET_TEMPERATURES, {1}});
+        const auto reading = a->handle({0x17, IO5309_7354_GET_DATA, {}});
+        ASSERT_TRUE(temperatures && reading);
+        const int first = static_cast<int16_t>(temperatures->data[0] | temperatures->data[1] << 8);
+        tLow = std::min(tLow, first);
+        tHigh = std::max(tHigh, first);
+        const int raw = reading->data[1] | reading->data[2] << 8;
+        aLow = std::min(aLow, raw);
+        aHigh = std::max(aHigh, raw);
+    }
+    EXPECT_GE(tLow, 25 * 16 - 5);  // 0.3 degrees are 4.8 sixteenths
+    EXPECT_LE(tHigh, 25 * 16 + 5);
+    EXPECT_GT(tHigh - tLow, 4);
+    EXPECT_GE(aLow, 480);
+    EXPECT_LE(aHigh, 520);
+    EXPECT_GT(aHigh - aLow, 20);
+}
+
+// sensors=10: the count reply reports ten, a reading carries eight.
+TEST(ModuleProfile, TemperatureControllerWithTenSensors) {
+    std::string error;
+    const auto profile = parseProfile("vx7318 15 9600 sensors=10\n", &error);
+    ASSERT_TRUE(profile) << error;
+    EXPECT_FALSE(parseProfile("vx7318 15 9600 sensors=11\n", &error));
+    auto device = makeDevice(profile->devices.at(0));
+    const auto count = device->handle({0x15, IO5309_7318_GET_COUNT, {}});
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->data.at(0), 10);
+    const auto addressed = device->handle({0x15, IO5309_7318_GET_TEMPERATURES, {0}});
+    ASSERT_TRUE(addressed);
+    EXPECT_EQ(addressed->data.size(), 80u);
+    const auto compact = device->handle({0x15, IO5309_7318_GET_TEMPERATURES, {1}});
+    ASSERT_TRUE(compact);
+    EXPECT_EQ(compact->data.size(), 17u);
+    EXPECT_EQ(compact->data.back(), 0xFF);
 }
 
 }  // namespace

@@ -104,6 +104,9 @@ protected:
     }
     // Polling ended (the display goes back to idle).
     virtual void pollingStopped() {}
+    // A window that serves several module types (by what the caller asks
+    // for) names the one the next opening checks.
+    void setTypeCode(uint16_t typeCode) { typeCode_ = typeCode; }
 
     // The identity box: "Серия", "Тип", "Версия", "Номер" (LabelMC,
     // LabelTypeMC, LabelVersion, LabelSN).

@@ -22,13 +22,14 @@ namespace {
 // its order.
 const char kDeviceState[] = "DemoDevices";
 
-// The demo's discrete and analog input modules move by themselves (live=1),
-// so their windows have something to show; the test suites' line keeps
-// them still.
+// The demo's input, temperature, position and adjustment modules move by
+// themselves (live=1), so their windows have something to show; the test
+// suites' line keeps them still.
 devsim::LineProfile demoWithLiveModules() {
     devsim::LineProfile profile = devsim::demoProfile();
     for (devsim::DeviceConfig &d : profile.devices)
-        if (auto *m = std::get_if<devsim::ModuleConfig>(&d.settings); m && (m->type == 0x7302 || m->type == 0x7310))
+        if (auto *m = std::get_if<devsim::ModuleConfig>(&d.settings); m && (m->type == 0x7302 || m->type == 0x7310 || m->type == 0x7318 ||
+                                                                       m->type == 0x7320 || m->type == 0x7354 || m->type == 0x7355))
             m->live = true;
     return profile;
 }

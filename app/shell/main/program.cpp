@@ -40,7 +40,7 @@ public:
     ModulesForFactory(Modules &modules, ModuleWindows &later) : modules_(modules), later_(later) {}
     void openConverterFactory(PortHandle canal) override { later_.openConverterFactory(canal); }
     void openTemperatureController(PortHandle canal, uint16_t address) override {
-        later_.openTemperatureController(canal, address);
+        modules_.openModuleWindow(0x7318, canal, address);
     }
     void openAnalogInput(PortHandle canal, uint16_t address) override {
         modules_.openModuleWindow(0x7310, canal, address);

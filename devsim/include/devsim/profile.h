@@ -78,6 +78,10 @@ struct ModuleConfig {
     uint16_t serial = 1;
     // live=1: the module's signals move by themselves (the demo line).
     bool live = false;
+    // sensors=N (7318): N sensors on its sensor line instead of the three
+    // of the factory set; the count reply reports them all, a reading
+    // carries at most eight.
+    uint8_t sensors = 0;
 };
 
 // One alternative per device kind a profile can name.

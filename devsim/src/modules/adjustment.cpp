@@ -1,5 +1,7 @@
 #include "devsim/modules/adjustment.h"
 
+#include <cmath>
+
 #include "io5309_protocol.h"
 
 namespace devsim {
@@ -7,6 +9,9 @@ namespace devsim {
 namespace {
 enum Adjustment : uint8_t { kRangeStart = 0, kRangeEnd = 1, kZeroShift = 2 };
 constexpr size_t kAdjustReplySize = 10;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDriftCounts = 20;
+constexpr double kDriftPeriodSeconds = 20;
 }  // namespace
 
 AdjustmentModule::AdjustmentModule(uint8_t address, uint32_t baud, const ModuleConfig &identity)
@@ -52,8 +57,12 @@ uint16_t AdjustmentModule::zeroShift() const {
     return shift_;
 }
 
+void AdjustmentModule::advance() {
+    drift_ = static_cast<int>(std::lround(kDriftCounts * std::sin(2 * kPi * liveSeconds() / kDriftPeriodSeconds)));
+}
+
 std::vector<uint8_t> AdjustmentModule::data() const {
-    const auto reading = static_cast<uint16_t>(raw_ + shift_);
+    const auto reading = static_cast<uint16_t>(raw_ + shift_ + drift_);
     return {rangeSelector_,
             static_cast<uint8_t>(reading),
             static_cast<uint8_t>(reading >> 8),

@@ -6,7 +6,8 @@ namespace devsim {
 
 namespace {
 constexpr uint8_t kPositionError = 0x40;
-}
+constexpr double kStepSeconds = 5;
+}  // namespace
 
 PositionIndicator::PositionIndicator(uint8_t address, uint32_t baud, const ModuleConfig &identity)
     : Module(address, baud, identity) {
@@ -30,6 +31,11 @@ void PositionIndicator::setAbsolutePosition(uint8_t position) {
 uint8_t PositionIndicator::positionCount() const {
     const auto guard = lock();
     return count_;
+}
+
+void PositionIndicator::advance() {
+    const auto step = static_cast<uint64_t>(liveSeconds() / kStepSeconds);
+    absolute_ = static_cast<uint8_t>(1 + step % count_);
 }
 
 bool PositionIndicator::positionValid() const { return absolute_ >= 1 && absolute_ <= count_; }

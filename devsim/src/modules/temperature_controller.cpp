@@ -10,21 +10,33 @@ namespace {
 constexpr uint8_t kCompactFormat = 1;
 constexpr uint8_t kHeaterOn = 1;
 constexpr double kDegreesPerHeaterLevel = 0.01;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kDriftDegrees = 0.3;
+constexpr double kDriftPeriodSeconds = 30;
 
 const std::vector<TemperatureController::Sensor> kFactorySensors = {
     {{0x28, 0xFF, 0x4C, 0x60, 0x91, 0x16, 0x04}, 25.0, true},
     {{0x28, 0xFF, 0x1A, 0x33, 0x90, 0x16, 0x05}, 24.5, true},
     {{0x28, 0xFF, 0x77, 0x02, 0x92, 0x16, 0x03}, 23.75, true},
 };
+
+// sensors=N: N sensors of the same family, 20 degrees and a quarter apart.
+std::vector<TemperatureController::Sensor> sensorLine(uint8_t count) {
+    if (count == 0) return kFactorySensors;
+    std::vector<TemperatureController::Sensor> sensors;
+    for (uint8_t i = 0; i < count; ++i)
+        sensors.push_back({{0x28, 0xFF, 0x10, static_cast<uint8_t>(i), 0x90, 0x16, 0x01}, 20.0 + 0.25 * i, true});
+    return sensors;
+}
 }  // namespace
 
 TemperatureController::TemperatureController(uint8_t address, uint32_t baud, const ModuleConfig &identity)
     : Module(address, baud, identity),
-      sensors_(kFactorySensors),
-      offsets_(kFactorySensors.size(), 0),
-      found_(kFactorySensors.size()) {
+      sensors_(sensorLine(identity.sensors)),
+      offsets_(sensors_.size(), 0),
+      found_(sensors_.size()) {
     onWrite(IO5309_7318_INIT, [this](const Request &request) -> std::optional<Reply> {
-        found_ = std::min(sensors_.size(), kMaxSensors);
+        found_ = sensors_.size();
         offsets_.assign(found_, 0);
         if (request.params[0]) calibratedByMaker_ = 1;
         return std::nullopt;
@@ -69,14 +81,20 @@ bool TemperatureController::calibratedByMaker() const {
     return calibratedByMaker_ == 1;
 }
 
+void TemperatureController::advance() { liveAt_ = liveSeconds(); }
+
 int16_t TemperatureController::sixteenths(size_t sensor) const {
-    const double celsius = sensors_[sensor].celsius + offsets_[sensor] + heaterLevel_ * kDegreesPerHeaterLevel;
+    const double drift =
+        identity().live
+            ? kDriftDegrees * std::sin(2 * kPi * liveAt_ / kDriftPeriodSeconds + static_cast<double>(sensor))
+            : 0.0;
+    const double celsius = sensors_[sensor].celsius + offsets_[sensor] + heaterLevel_ * kDegreesPerHeaterLevel + drift;
     return static_cast<int16_t>(std::lround(celsius * 16));
 }
 
 std::vector<uint8_t> TemperatureController::addressedRecords() const {
     std::vector<uint8_t> bytes;
-    for (size_t i = 0; i < found_; ++i) {
+    for (size_t i = 0; i < readable(); ++i) {
         const auto t = static_cast<uint16_t>(sixteenths(i));
         bytes.push_back(static_cast<uint8_t>(t));
         bytes.push_back(static_cast<uint8_t>(t >> 8));
@@ -89,7 +107,7 @@ std::vector<uint8_t> TemperatureController::addressedRecords() const {
 std::vector<uint8_t> TemperatureController::compactRecords() const {
     std::vector<uint8_t> bytes;
     uint8_t validity = 0;
-    for (size_t i = 0; i < found_; ++i) {
+    for (size_t i = 0; i < readable(); ++i) {
         const auto t = static_cast<uint16_t>(sixteenths(i));
         bytes.push_back(static_cast<uint8_t>(t));
         bytes.push_back(static_cast<uint8_t>(t >> 8));
