@@ -10,7 +10,10 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-set(IO5309_SOVERSION 1)
+# The library's own version (its soname's major), for io5309.pc and the
+# CMake package; the packages carry the project's version.
+get_target_property(IO5309_VERSION io5309 VERSION)
+get_target_property(IO5309_SOVERSION io5309 SOVERSION)
 set(PW_PKG_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(PW_PKG_BUILD ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${PW_PKG_BUILD})
@@ -31,11 +34,11 @@ configure_package_config_file(${PW_PKG_DIR}/io5309Config.cmake.in ${PW_PKG_BUILD
                               INSTALL_DESTINATION ${PW_CMAKE_DIR}
                               PATH_VARS CMAKE_INSTALL_LIBDIR CMAKE_INSTALL_INCLUDEDIR)
 write_basic_package_version_file(${PW_PKG_BUILD}/io5309ConfigVersion.cmake
-                                 VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+                                 VERSION ${IO5309_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${PW_PKG_BUILD}/io5309Config.cmake ${PW_PKG_BUILD}/io5309ConfigVersion.cmake
         DESTINATION ${PW_CMAKE_DIR} COMPONENT dev)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/libio5309-dev/examples
-        COMPONENT dev PATTERN "CMakeLists.txt" EXCLUDE)
+        COMPONENT dev PATTERN "__pycache__" EXCLUDE)
 
 # ---- the program ----
 if(TARGET phasewarden)
@@ -115,8 +118,9 @@ set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
 
 set(CPACK_DEBIAN_LIB_PACKAGE_NAME libio5309)
 set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
-set(CPACK_DEBIAN_LIB_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_LIB_PACKAGE_GENERATE_SHLIBS_POLICY "=")
+# Only the library component holds shared objects, so only it gets a shlibs file.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY "=")
 set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${PW_PKG_DIR}/debian/triggers)
 set(CPACK_COMPONENT_LIB_DESCRIPTION
     "device link library of IPC 5309 transducers and VX73xx modules\nlibio5309 owns the serial ports, the wire protocol and the command sets of\nthe IPC 5309 transducers and the VX73xx modules, and offers them as plain\nC functions.")

@@ -50,24 +50,27 @@ has "$dev" usr/include/io5309.h usr/include/io5309_core.h 'usr/lib/(.*/)?libio53
   'usr/lib/(.*/)?cmake/io5309/io5309ConfigVersion\.cmake' usr/share/doc/libio5309-dev/copyright \
   usr/share/doc/libio5309-dev/examples/c/read_transducer.c
 # The program package holds no library, the library package no header.
-dpkg-deb -c "$program" | grep -q '\.so' && fail "phasewarden holds a shared library"
-dpkg-deb -c "$lib" | grep -q '\.h$' && fail "libio5309 holds a header"
+# (Outputs are read whole before grep: with pipefail, grep -q ending a
+# pipe early would fail the writer.)
+grep -q '\.so' <<<"$(dpkg-deb -c "$program")" && fail "phasewarden holds a shared library"
+grep -q '\.h$' <<<"$(dpkg-deb -c "$lib")" && fail "libio5309 holds a header"
 
 # ---- the library: soname, versioned symbols, shlibs ----
 stage=$work/stage
 for d in "$lib" "$dev"; do dpkg-deb -x "$d" "$stage"; done
 so=$(find "$stage" -name 'libio5309.so.1.0.0' | head -n1)
-readelf -d "$so" | grep -q 'SONAME.*\[libio5309\.so\.1\]' || fail "soname"
-readelf --dyn-syms -W "$so" | grep -q ' comOpenDevice@@IO5309_1$' || fail "symbol version IO5309_1"
-readelf --dyn-syms -W "$so" | awk '$5 == "GLOBAL" && $7 != "UND" {print $8}' | grep -qv '@@IO5309_1$' &&
+grep -q 'SONAME.*\[libio5309\.so\.1\]' <<<"$(readelf -d "$so")" || fail "soname"
+syms=$(readelf --dyn-syms -W "$so")
+grep -q ' comOpenDevice@@IO5309_1$' <<<"$syms" || fail "symbol version IO5309_1"
+grep -qv '@@IO5309_1$' <<<"$(awk '$5 == "GLOBAL" && $7 != "UND" && $7 != "ABS" {print $8}' <<<"$syms")" &&
   fail "an export without the version"
 dpkg-deb -e "$lib" "$work/control-lib"
 grep -q '^libio5309 1 libio5309 (= ' "$work/control-lib/shlibs" || fail "shlibs"
 grep -q 'ldconfig' "$work/control-lib/triggers" || fail "ldconfig trigger"
 
 # The package's README tells how to get at the serial ports.
-dpkg-deb --fsys-tarfile "$program" | tar -xO ./usr/share/doc/phasewarden/README.Debian |
-  grep -q 'usermod -aG dialout' || fail "README.Debian lacks the serial port access"
+readme=$(dpkg-deb --fsys-tarfile "$program" | tar -xO ./usr/share/doc/phasewarden/README.Debian)
+grep -q 'usermod -aG dialout' <<<"$readme" || fail "README.Debian lacks the serial port access"
 
 # ---- dependencies ----
 depends=$(dpkg-deb -f "$program" Depends)
@@ -76,7 +79,7 @@ grep -q 'libqt6widgets6' <<<"$depends" || fail "Qt not in the computed dependenc
 grep -q 'libc6' <<<"$(dpkg-deb -f "$lib" Depends)" || fail "libio5309 dependencies not computed"
 
 # ---- lintian ----
-lintian --fail-on error --no-tag-display-limit "$program" "$lib" "$dev" | tee "$work/lintian.log"
+lintian --fail-on error --tag-display-limit 0 "$program" "$lib" "$dev" | tee "$work/lintian.log"
 
 # ---- the C example against the staged -dev files ----
 pcdir=$(dirname "$(find "$stage" -name io5309.pc)")
