@@ -56,6 +56,15 @@ PWPORTIO_API int pwportioBindPort(uint32_t lineStatus, uint32_t modemStatus, int
 /* Removes every binding of a descriptor (call before closing it). */
 PWPORTIO_API void pwportioUnbindPort(int fd);
 
+/* Why a port could not be opened for lack of rights: when the device node
+ * at `path` exists and this process may not both read and write it, writes
+ * the name of the group that owns the node (its number when the group has
+ * no name) into `group` (zero-terminated, cut to `size`) and returns 1; a
+ * port that is missing, accessible, or a null argument returns 0 and
+ * leaves `group` alone. Serial ports usually belong to "dialout": a user
+ * of that group (after logging in again) may open them. */
+PWPORTIO_API int pwportioAccessGroup(const char *path, char *group, uint32_t size);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,8 +1,14 @@
 // Answers UART register reads from the tty driver of a bound descriptor.
 #include "pwportio.h"
 
+#include <grp.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <algorithm>
 #include <mutex>
@@ -89,4 +95,23 @@ extern "C" void pwportioUnbindPort(int fd) {
     std::lock_guard<std::mutex> lock(gMutex);
     gBindings.erase(std::remove_if(gBindings.begin(), gBindings.end(), [fd](const Binding &b) { return b.fd == fd; }),
                     gBindings.end());
+}
+
+extern "C" int pwportioAccessGroup(const char *path, char *group, uint32_t size) {
+    if (!path || !group || size == 0) return 0;
+    struct stat st {};
+    if (stat(path, &st) != 0) return 0;
+    // The real user's rights, as the open of the port had them (set-id
+    // programs are not expected here).
+    if (access(path, R_OK | W_OK) == 0 || (errno != EACCES && errno != EPERM)) return 0;
+    std::vector<char> buffer(1024);
+    struct group entry {};
+    struct group *found = nullptr;
+    while (getgrgid_r(st.st_gid, &entry, buffer.data(), buffer.size(), &found) == ERANGE && buffer.size() < 65536)
+        buffer.resize(buffer.size() * 2);
+    if (found && found->gr_name)
+        std::snprintf(group, size, "%s", found->gr_name);
+    else
+        std::snprintf(group, size, "%u", static_cast<unsigned>(st.st_gid));
+    return 1;
 }

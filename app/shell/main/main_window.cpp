@@ -17,11 +17,13 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "shell/dialogs/help_browser.h"
 #include "shell/discovery/find_device_window.h"
 #include "shell/main/about_box.h"
 #include "shell/main/command_line.h"
 #include "shell/measurement/measurement_pages.h"
 #include "shell/services/device_checks.h"
+#include "shell/services/help.h"
 #include "shell/services/library_config.h"
 #include "shell/services/links.h"
 #include "shell/services/menu_items.h"
@@ -34,7 +36,8 @@ namespace {
 const int kPanelWidths[4] = {260, 98, 100, 155};
 }
 
-MainWindow::MainWindow(Services &services, QWidget *parent) : QMainWindow(parent), s_(services) {
+MainWindow::MainWindow(Services &services, QWidget *parent)
+    : QMainWindow(parent), s_(services), help_(std::make_unique<HelpOpener>(services.ui, this)) {
     setObjectName("TfmMain");
     setWindowTitle(QStringLiteral("  Phasewarden"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -125,9 +128,7 @@ MainWindow::MainWindow(Services &services, QWidget *parent) : QMainWindow(parent
     connect(exitButton, &QToolButton::clicked, this, &QWidget::close);
     auto *helpButton =
         addCommandButton("HelpButton", QStringLiteral("Помощь"), QStringLiteral("Как пользоваться программой"));
-    connect(helpButton, &QToolButton::clicked, this, [this] {
-        if (!openHelp()) s_.ui.showInfo(QStringLiteral("Справка Phasewarden не установлена"));
-    });
+    connect(helpButton, &QToolButton::clicked, this, [this] { help_->open(helpIndexPage()); });
 
     // Creation: hints go to panel 0 (event()); factory items.
     for (const char *name : {"CfgBuild", "MenuConfigSeparator", "UsoVX7311", "OpBuild", "OpClearPasswords",
@@ -603,6 +604,16 @@ void MainWindow::closeEvent(QCloseEvent *event) {
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event) {
+    // F1 anywhere in the program: the page of the window in front (an open
+    // menu is in front of its window).
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_F1) {
+        if (auto *widget = qobject_cast<QWidget *>(watched)) {
+            QWidget *front = QApplication::activePopupWidget();
+            if (!front) front = widget;
+            help_->open(helpPageFor(front));
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress && isActiveWindow()) {
         auto *key = static_cast<QKeyEvent *>(event);
         auto *widget = qobject_cast<QWidget *>(watched);

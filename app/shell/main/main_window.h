@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <memory>
 
 #include "shell/measurement/measurement_session.h"
 #include "shell/services/interfaces.h"
@@ -30,6 +31,7 @@ namespace pw {
 struct Services;
 class MeasurementPages;
 class FindDeviceWindow;
+class HelpOpener;
 
 class MainWindow : public QMainWindow, public ShellView, public MenuHost {
     Q_OBJECT
@@ -82,6 +84,8 @@ public:
     void setModuleOpener(std::function<bool(uint16_t type, PortHandle canal, uint16_t address)> opener);
     // The about box ("Координаты фирмы").
     void showAbout();
+    // "Помощь" and F1 open the guide through this.
+    HelpOpener &help() { return *help_; }
 
     // The hint of the items whose windows are still to come.
     static QString laterItemHint();
@@ -141,6 +145,7 @@ private:
     void askNumberSetting(const char *which);
 
     Services &s_;
+    std::unique_ptr<HelpOpener> help_;
 
     // The command buttons in two rows, so every caption fits the fixed width.
     QGridLayout *buttonGrid_ = nullptr;

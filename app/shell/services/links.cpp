@@ -13,7 +13,7 @@ QStringList helpCandidates() {
     const QString appDir = QCoreApplication::applicationDirPath();
     if (!appDir.isEmpty() && QDir::isAbsolutePath(appDir)) {
         const QString prefix = QDir::cleanPath(appDir + "/..");
-        dirs << prefix + "/share/doc/phasewarden/html" << prefix + "/share/phasewarden/help";
+        dirs << prefix + "/share/phasewarden/help" << prefix + "/share/doc/phasewarden/html";
     }
     for (const QString &d : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
         if (QDir::isAbsolutePath(d)) dirs << d + "/phasewarden/help" << d + "/doc/phasewarden/html";
@@ -27,19 +27,6 @@ QString installedHelpFile() {
         if (QFileInfo(f).isFile()) return f;
     }
     return {};
-}
-
-bool openHelp(const QString &page) {
-    const QString index = installedHelpFile();
-    if (index.isEmpty()) return false;
-    QString file = index;
-    if (!page.isEmpty()) {
-        // A bare file name inside the help folder only.
-        if (page.contains('/') || page.contains('\\') || page.startsWith('.')) return false;
-        file = QFileInfo(index).absolutePath() + "/" + page;
-        if (!QFileInfo(file).isFile()) return false;
-    }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(file));
 }
 
 QUrl makerWebSite() { return QUrl(QStringLiteral("https://phasewarden.example.org/")); }

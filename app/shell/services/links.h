@@ -10,15 +10,14 @@
 
 namespace pw {
 
-// Where the installed HTML help may be: <prefix>/share/doc/phasewarden/html
-// and share/phasewarden/help beside the program's own install prefix, then
-// the XDG data folders. Never relative to the current folder.
+// Where the installed HTML guide may be: share/phasewarden/help and
+// share/doc/phasewarden/html beside the program's own install prefix (in
+// the build tree, the program in build/app finds build/share), then the
+// XDG data folders. Never relative to the current folder.
+// dialogs/help_browser.h opens its pages.
 QStringList helpCandidates();
 // The first candidate index.html that exists; empty when none.
 QString installedHelpFile();
-// Opens the help (page: an HTML file name inside the help folder, or
-// empty for index.html). False when no help is installed.
-bool openHelp(const QString &page = QString());
 
 // The maker's fixed addresses.
 QUrl makerWebSite();

@@ -66,6 +66,11 @@ QString noActiveCanal() { return QStringLiteral("В системе нет акт
 QString openFailed(int e, const QString &port, const QString &reason) {
     return QStringLiteral("Phasewarden ERROR N%1: %2: %3").arg(e).arg(port, reason);
 }
+QString portAccessHint(const QString &devicePath, const QString &group) {
+    return QStringLiteral("Нет прав на чтение и запись %1. Устройство принадлежит группе %2: добавьте "
+                          "пользователя в эту группу (sudo usermod -aG %2 $USER) и войдите в систему заново.")
+        .arg(devicePath, group);
+}
 QString modelNotSupported(uint32_t model, uint32_t number) {
     return QStringLiteral("Устройство модели %1-%2 данную функцию не поддерживает")
         .arg(QString::number(model, 16).toUpper(), hex2(number));

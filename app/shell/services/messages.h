@@ -39,6 +39,9 @@ QString configReadError(uint32_t deviceType, uint32_t address);
 // the working canal and the device checks
 QString noActiveCanal();  // "В системе нет активных каналов связи"
 QString openFailed(int systemError, const QString &port, const QString &reason);
+// Added to openFailed when the port's device node refused this user: how to
+// get access through the node's group (`group`, e.g. "dialout").
+QString portAccessHint(const QString &devicePath, const QString &group);
 QString modelNotSupported(uint32_t model, uint32_t modelNumber);
 QString curveNotSupported(uint32_t model, uint32_t modelNumber);
 QString unknownDeviceType(uint32_t code);

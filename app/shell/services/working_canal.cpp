@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "pwportio.h"
 #include "shell/services/messages.h"
 #include "shell/services/settings.h"
 #include "shell/services/text.h"
@@ -110,6 +111,13 @@ QString WorkingCanal::stateText(const QString &tag, const QString &name, uint32_
     return canalStateText(tag, name, speed, network, serverRunning);
 }
 
+QString WorkingCanal::accessHint(uint32_t port) {
+    const char *path = comGetPortPath(port);
+    char group[64] = {};
+    if (!path || pwportioAccessGroup(path, group, sizeof group) != 1) return {};
+    return QStringLiteral("\n") + msg::portAccessHint(QString::fromLocal8Bit(path), QString::fromLocal8Bit(group));
+}
+
 QString WorkingCanal::failureReason(int e) {
     if (e == 2) return QStringLiteral("Рабочий порт не обнаружен");
     if (e == 5) return QStringLiteral("Нет доступа (порт блокирован)");
@@ -133,7 +141,9 @@ void WorkingCanal::showCanalState(PortHandle h, bool clear) {
     const int e = systemErrorNumber(lastErrno_);
     const QString port =
         menu_.client ? Settings::serverName() : QStringLiteral("COM") + QString::number(Settings::comPortA());
-    ui_.showError(msg::openFailed(e, port, failureReason(e)));
+    QString text = msg::openFailed(e, port, failureReason(e));
+    if (!menu_.client) text += accessHint(static_cast<uint32_t>(Settings::comPortA()));
+    ui_.showError(text);
     if (view_) view_->setStatusText(1, QStringLiteral("Порт не открыт"), redColor());
 }
 

@@ -82,6 +82,9 @@ public:
     // The texts of panel 1 and of the failure message, usable alone.
     static QString stateText(const QString &tag, const QString &name, uint32_t speed, bool network, bool serverRunning);
     static QString failureReason(int systemError);
+    // A new line with how to get access to the port's device node when its
+    // rights refuse this user; empty otherwise.
+    static QString accessHint(uint32_t port);
 
 private:
     Ui &ui_;

@@ -3,11 +3,16 @@
 // and the menu handlers of canal type, RTS, port, speeds, time-out,
 // client and server.
 #include <fcntl.h>
+#include <grp.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include "shell/services/canal_commands.h"
 #include "shell/services/library_config.h"
+#include "shell/services/messages.h"
 #include "shell/services/working_canal.h"
 #include "support/app_test_support.h"
 
@@ -51,6 +56,7 @@ private slots:
     void missingPort();
     void heldPort();
     void portNotUsable();
+    void deniedPortNamesItsGroup();
     void requireAndClose();
     void timeOutAtOpenAndFromTheMenu();
     void virtualCanalSwitchesRtsOff();
@@ -138,6 +144,55 @@ void TestWorkingCanal::portNotUsable() {
     pw::Settings::setComPortA(3);
     QVERIFY(!canal().reopen());
     QCOMPARE(s_->backend.errors(), QStringList{"Phasewarden ERROR N5: COM3: Нет доступа (порт блокирован)"});
+}
+
+// A port whose device node refuses this user: the message says which group
+// owns it and how to join it. As root, the node is given to a serial group
+// and the open runs in a child that has become an ordinary user.
+void TestWorkingCanal::deniedPortNamesItsGroup() {
+    int master = -1, slave = -1;
+    char node[128] = {};
+    QCOMPARE(openpty(&master, &slave, node, nullptr, nullptr), 0);
+    ::close(slave);
+    const bool root = geteuid() == 0;
+    if (root) {
+        const group *serial = getgrnam("dialout");
+        if (!serial) serial = getgrnam("tty");
+        QVERIFY(serial);
+        QCOMPARE(chown(node, 0, serial->gr_gid), 0);
+        QCOMPARE(chmod(node, 0660), 0);
+    } else {
+        QCOMPARE(chmod(node, 0), 0);
+    }
+    struct stat st {};
+    QCOMPARE(stat(node, &st), 0);
+    const group *owner = getgrgid(st.st_gid);
+    QVERIFY(owner);
+    const QString expected = QStringLiteral("Phasewarden ERROR N5: COM1: Нет доступа (порт блокирован)\n") +
+                             pw::msg::portAccessHint(QString::fromLocal8Bit(node), QString::fromLocal8Bit(owner->gr_name));
+    QVERIFY(expected.contains(QStringLiteral("usermod -aG %1 $USER").arg(QString::fromLocal8Bit(owner->gr_name))));
+    comSetPortPath(1, node);
+    auto check = [&] { return !canal().reopen() && s_->backend.errors() == QStringList{expected}; };
+    if (root) {
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            alarm(30);
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+            _exit(check() ? 0 : 11);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        // Root itself opens the node: no hint.
+        QVERIFY(canal().reopen());
+        QVERIFY(s_->backend.errors().isEmpty());
+    } else {
+        QVERIFY2(check(), qPrintable(s_->backend.errors().join('|')));
+    }
+    canal().close();
+    ::close(master);
 }
 
 void TestWorkingCanal::requireAndClose() {
