@@ -2,6 +2,7 @@
 
 #include "modules/analog_input/analog_input_window.h"
 #include "modules/averages_window.h"
+#include "modules/converter/converter_window.h"
 #include "modules/discrete_input/discrete_input_window.h"
 #include "shell/services/menu_host.h"
 #include "shell/services/menu_items.h"
@@ -13,10 +14,12 @@ Modules::Modules(Services &s, MenuHost &host)
     : s_(s),
       averages_(std::make_unique<AveragesWindow>(s, host.dialogParent())),
       discreteInput_(std::make_unique<DiscreteInputWindow>(s, host.dialogParent())),
-      analogInput_(std::make_unique<AnalogInputWindow>(s, host.dialogParent())) {
+      analogInput_(std::make_unique<AnalogInputWindow>(s, host.dialogParent())),
+      converter_(std::make_unique<ConverterWindow>(s, host.dialogParent())) {
     attach(host, item::Averages, averages_.get(), [this] { openAverages(); });
     attach(host, item::UsoVX7302, discreteInput_.get(), [this] { openFromMenu(di::TypeCode); });
     attach(host, item::UsoVX7310, analogInput_.get(), [this] { openFromMenu(ai::TypeCode); });
+    attach(host, item::UsoVX7304, converter_.get(), [this] { openConverter(); });
 }
 
 Modules::~Modules() = default;
@@ -39,6 +42,13 @@ bool Modules::openModuleWindow(uint16_t type, PortHandle canal, uint16_t address
             return false;
     }
 }
+
+void Modules::openConverter() {
+    if (!s_.canal.requireCanal()) return;
+    converter_->openUser(s_.canal.handle());
+}
+
+void Modules::openConverterFactory(PortHandle canal) { converter_->openFactory(canal); }
 
 void Modules::openFromMenu(uint16_t type) {
     uint16_t address = 0;

@@ -18,6 +18,7 @@ class MenuHost;
 class AveragesWindow;
 class DiscreteInputWindow;
 class AnalogInputWindow;
+class ConverterWindow;
 
 class Modules {
 public:
@@ -37,12 +38,18 @@ public:
 
     DiscreteInputWindow *discreteInputWindow() const { return discreteInput_.get(); }
     AnalogInputWindow *analogInputWindow() const { return analogInput_.get(); }
+    // "VX7304": the working canal, then the converter window (user variant).
+    void openConverter();
+    // The factory variant of the converter window (module preparation).
+    void openConverterFactory(PortHandle canal);
+    ConverterWindow *converterWindow() const { return converter_.get(); }
 
 private:
     Services &s_;
     std::unique_ptr<AveragesWindow> averages_;
     std::unique_ptr<DiscreteInputWindow> discreteInput_;
     std::unique_ptr<AnalogInputWindow> analogInput_;
+    std::unique_ptr<ConverterWindow> converter_;
 };
 
 }  // namespace pw

@@ -75,6 +75,10 @@ struct ModuleConfig {
     uint16_t serial = 1;
     // live=1: the module's signals move by themselves (the demo line).
     bool live = false;
+    // front=1 (a converter): it fronts the line; the other devices hear
+    // frames only at its RS232 speed and answer when their own speed is
+    // its RS485 speed.
+    bool front = false;
 };
 
 // One alternative per device kind a profile can name.
