@@ -71,6 +71,7 @@ SerialNumberWindow::SerialNumberWindow(Services &services, QWidget *parent) : QD
 
 bool SerialNumberWindow::prepareFor(PortHandle canal, uint16_t address) {
     editor_ = false;
+    serial_->setMaximum(0xFFFF);
     canal_ = canal;
     address_ = address;
     setWindowTitle(QStringLiteral("Серийный номер, модель и ревизия дачика"));
@@ -97,6 +98,8 @@ void SerialNumberWindow::prepareEditor(uint16_t serial, uint32_t version, uint32
     editor_ = true;
     setWindowTitle(QStringLiteral("Серийный номер, версия и ревизия конвертора"));
     const bool blank = serial == 0xFFFF;
+    // 0xFFFF is the converter's "not set": never a number to write.
+    serial_->setMaximum(0xFFFE);
     serial_->setValue(blank ? 0 : serial);
     version_->setValue(blank ? 0 : static_cast<int>(std::min<uint32_t>(version, 0xFF)));
     revision_->setValue(blank ? 0 : static_cast<int>(std::min<uint32_t>(revision, 0xFF)));

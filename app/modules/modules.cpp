@@ -2,6 +2,7 @@
 
 #include "modules/analog_input/analog_input_window.h"
 #include "modules/averages_window.h"
+#include "modules/converter/converter_window.h"
 #include "modules/discrete_input/discrete_input_window.h"
 #include "modules/position/adjustment_window.h"
 #include "modules/position/position_window.h"
@@ -20,7 +21,8 @@ Modules::Modules(Services &s, MenuHost &host)
       analogInput_(std::make_unique<AnalogInputWindow>(s, host.dialogParent())),
       temperature_(std::make_unique<TemperatureWindow>(s, host.dialogParent())),
       position_(std::make_unique<PositionWindow>(s, host.dialogParent())),
-      adjustment_(std::make_unique<AdjustmentWindow>(s, host.dialogParent())) {
+      adjustment_(std::make_unique<AdjustmentWindow>(s, host.dialogParent())),
+      converter_(std::make_unique<ConverterWindow>(s, host.dialogParent())) {
     attach(host, item::Averages, averages_.get(), [this] { openAverages(); });
     attach(host, item::UsoVX7302, discreteInput_.get(), [this] { openFromMenu(di::TypeCode); });
     attach(host, item::UsoVX7310, analogInput_.get(), [this] { openFromMenu(ai::TypeCode); });
@@ -29,6 +31,7 @@ Modules::Modules(Services &s, MenuHost &host)
     attach(host, item::BuildCurrent, adjustment_.get(), [this] { openAdjustment(2); });
     attach(host, item::BuildFrequency, adjustment_.get(), [this] { openAdjustment(1); });
     attach(host, item::BuildVoltage, adjustment_.get(), [this] { openAdjustment(3); });
+    attach(host, item::UsoVX7304, converter_.get(), [this] { openConverter(); });
 }
 
 Modules::~Modules() = default;
@@ -55,6 +58,13 @@ bool Modules::openModuleWindow(uint16_t type, PortHandle canal, uint16_t address
             return false;
     }
 }
+
+void Modules::openConverter() {
+    if (!s_.canal.requireCanal()) return;
+    converter_->openUser(s_.canal.handle());
+}
+
+void Modules::openConverterFactory(PortHandle canal) { converter_->openFactory(canal); }
 
 void Modules::openFromMenu(uint16_t type) {
     uint16_t address = 0;

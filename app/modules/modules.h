@@ -23,6 +23,7 @@ class AnalogInputWindow;
 class TemperatureWindow;
 class PositionWindow;
 class AdjustmentWindow;
+class ConverterWindow;
 
 class Modules {
 public:
@@ -48,6 +49,11 @@ public:
     // "Подстройка" / "Внешние преобразователи": the address, then the
     // adjustment window of that kind (1 frequency, 2 current, 3 voltage).
     void openAdjustment(int kind);
+    // "VX7304": the working canal, then the converter window (user variant).
+    void openConverter();
+    // The factory variant of the converter window (module preparation).
+    void openConverterFactory(PortHandle canal);
+    ConverterWindow *converterWindow() const { return converter_.get(); }
 
 private:
     Services &s_;
@@ -57,6 +63,7 @@ private:
     std::unique_ptr<TemperatureWindow> temperature_;
     std::unique_ptr<PositionWindow> position_;
     std::unique_ptr<AdjustmentWindow> adjustment_;
+    std::unique_ptr<ConverterWindow> converter_;
 };
 
 }  // namespace pw

@@ -7,6 +7,7 @@
 #include "network/net_settings.h"
 #include "network/network_setup_window.h"
 #include "network/port_monitor_window.h"
+#include "network/test_operations_window.h"
 #include "shell/services/menu_host.h"
 #include "shell/services/menu_items.h"
 #include "shell/services/services.h"
@@ -17,7 +18,9 @@ Network::Network(Services &s, MenuHost &host)
     : services_(s),
       service_(std::make_unique<net::NetService>(s.ui, s.canal, net::keyFilePath(s.demoMode))),
       setupWindow_(std::make_unique<net::NetworkSetupWindow>(s.ui, net::keyFilePath(s.demoMode), host.dialogParent())),
-      monitorWindow_(std::make_unique<net::PortMonitorWindow>(s, host.dialogParent())) {
+      monitorWindow_(std::make_unique<net::PortMonitorWindow>(s, host.dialogParent())),
+      comparisonWindow_(std::make_unique<net::ReferenceComparisonWindow>(s, host.dialogParent())),
+      testWindow_(std::make_unique<net::TestOperationsWindow>(s, host.dialogParent())) {
     const QString keyFile = net::keyFilePath(s.demoMode);
     QString error;
     if (s.demoMode && !net::ensureDemoKeyFile(keyFile, &error))
@@ -31,8 +34,14 @@ Network::Network(Services &s, MenuHost &host)
         w->exec();
     });
     attach(host, item::MonitorButton, monitorWindow_.get(), [w = monitorWindow_.get()] { w->openForWorkingCanal(); });
+    attach(host, item::Compare, comparisonWindow_.get(), [w = comparisonWindow_.get()] { w->openComparison(); });
+    attach(host, item::TestOperations, testWindow_.get(), [w = testWindow_.get()] { w->openTests(); });
 }
 
 Network::~Network() { services_.setNetwork(nullptr); }
+
+void Network::setPairFinder(net::ReferenceComparisonWindow::PairFinder finder) {
+    comparisonWindow_->setPairFinder(std::move(finder));
+}
 
 }  // namespace pw

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "network/reference_comparison_window.h"
+
 namespace pw {
 struct Services;
 class MenuHost;
@@ -14,6 +16,7 @@ namespace net {
 class NetService;
 class NetworkSetupWindow;
 class PortMonitorWindow;
+class TestOperationsWindow;
 }  // namespace net
 
 class Network {
@@ -22,12 +25,16 @@ public:
     ~Network();
 
     net::NetService &service() { return *service_; }
+    // The main window's search for two devices, for "Сравнение с эталоном".
+    void setPairFinder(net::ReferenceComparisonWindow::PairFinder finder);
 
 private:
     Services &services_;
     std::unique_ptr<net::NetService> service_;
     std::unique_ptr<net::NetworkSetupWindow> setupWindow_;
     std::unique_ptr<net::PortMonitorWindow> monitorWindow_;
+    std::unique_ptr<net::ReferenceComparisonWindow> comparisonWindow_;
+    std::unique_ptr<net::TestOperationsWindow> testWindow_;
 };
 
 }  // namespace pw

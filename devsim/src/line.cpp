@@ -12,6 +12,7 @@
 
 #include "devsim/device.h"
 #include "devsim/modules/clock_calibration.h"
+#include "devsim/modules/interface_converter.h"
 #include "devsim/transducer.h"
 #include "io5309_protocol.h"
 #include "line_writer.h"
@@ -238,9 +239,18 @@ void Line::Impl::onFrame(const RequestBytes &bytes, const LineWriter &writer,
 // built to keep out of each other's way.
 Answers Line::Impl::dispatch(const Request &request, uint32_t baud) {
     std::lock_guard lock(devicesMutex);
+    // A fronting converter passes frames on only at its RS232 speed, and
+    // the devices behind it talk at its RS485 speed.
+    const InterfaceConverter *front = nullptr;
+    for (const auto &d : devices)
+        if (const auto *c = dynamic_cast<const InterfaceConverter *>(d.get()); c && c->fronts()) front = c;
+    auto hears = [&](const Device *d) {
+        if (!front || d == front) return d->baud() == baud;
+        return front->baud() == baud && d->baud() == front->rs485Baud();
+    };
     std::vector<Device *> targets;
     for (const auto &d : devices)
-        if (d->baud() == baud && (request.address == IO5309_BROADCAST || request.address == d->address()))
+        if (hears(d.get()) && (request.address == IO5309_BROADCAST || request.address == d->address()))
             targets.push_back(d.get());
     std::stable_sort(targets.begin(), targets.end(),
                      [](const Device *a, const Device *b) { return a->address() < b->address(); });

@@ -83,7 +83,9 @@ TEST(Line, UnknownCommandsAndAbsentAddressesGetSilence) {
 }
 
 TEST(Line, BroadcastRunsOnEveryDeviceButOnlyTheFirstAnswers) {
-    RunningLine l;
+    // Two devices straight on the line (the demo's converter would keep
+    // them at its RS485 speed).
+    RunningLine l(*parseProfile("transducer 01 9600\ntransducer 02 9600\n"));
     const Bytes reply = l.ask(IO5309_BROADCAST, IO5309_CMD_GET_ADDRESS);
     ASSERT_EQ(reply.size(), 18u) << hex(reply);
     EXPECT_EQ(replyWord(reply), 1);
@@ -95,6 +97,19 @@ TEST(Line, BroadcastRunsOnEveryDeviceButOnlyTheFirstAnswers) {
     EXPECT_TRUE(l.ask(1, IO5309_CMD_GET_IDENTITY).empty());
     l.client->setSpeed(19200);
     EXPECT_EQ(l.ask(1, IO5309_CMD_GET_IDENTITY).size(), 18u);
+    EXPECT_EQ(l.ask(2, IO5309_CMD_GET_IDENTITY).size(), 18u);
+}
+
+TEST(Line, AFrontingConverterPassesFramesAtItsTwoSpeedsOnly) {
+    RunningLine l(*parseProfile("vx7304 00 38400 front=1\ntransducer 01 9600\ntransducer 02 19200\n"));
+    EXPECT_TRUE(l.ask(1, IO5309_CMD_GET_IDENTITY).empty());  // 9600 is not its RS232 speed
+    l.client->setSpeed(38400);
+    EXPECT_EQ(l.ask(1, IO5309_CMD_GET_IDENTITY).size(), 18u);  // RS485 at 9600 reaches 01
+    EXPECT_TRUE(l.ask(2, IO5309_CMD_GET_IDENTITY).empty());
+    // RS232 stays 38400 (code 17), RS485 goes to 19200 (code 1).
+    l.tell(0, IO5309_7304_OPEN, kAccess);
+    l.tell(0, IO5309_7304_SET_SPEEDS, {17, 1});
+    EXPECT_TRUE(l.ask(1, IO5309_CMD_GET_IDENTITY).empty());
     EXPECT_EQ(l.ask(2, IO5309_CMD_GET_IDENTITY).size(), 18u);
 }
 

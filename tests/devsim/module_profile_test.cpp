@@ -46,6 +46,7 @@ TEST(ModuleProfile, DemoLineHoldsEveryModuleTypeAtItsOwnAddress) {
             types.insert(module->type);
             if (module->type == 0x7304) {
                 EXPECT_EQ(device.address, 0x00);
+                EXPECT_TRUE(module->front);  // the devices are reached through it
             }
             if (module->type == 0x7351) {
                 EXPECT_EQ(device.address, 0x80);

@@ -17,6 +17,7 @@
 #include "network/network.h"
 #include "shell/dialogs/dialogs.h"
 #include "shell/dialogs/settings_windows.h"
+#include "shell/discovery/find_device_window.h"
 #include "shell/main/bench_line.h"
 #include "shell/main/command_line.h"
 #include "shell/main/demo_line.h"
@@ -38,7 +39,7 @@ void setApplicationNames() {
 class ModulesForFactory : public ModuleWindows {
 public:
     ModulesForFactory(Modules &modules, ModuleWindows &later) : modules_(modules), later_(later) {}
-    void openConverterFactory(PortHandle canal) override { later_.openConverterFactory(canal); }
+    void openConverterFactory(PortHandle canal) override { modules_.openConverterFactory(canal); }
     void openTemperatureController(PortHandle canal, uint16_t address) override {
         modules_.openModuleWindow(0x7318, canal, address);
     }
@@ -72,6 +73,9 @@ void runWindows(QApplication &app, const std::function<void(MainWindow &)> &star
             Network network(s, main);
             Modules modules(s, main);
             Factory factory(s, main);
+            network.setPairFinder([&main](FoundDevice &first, FoundDevice &second) {
+                return main.findDeviceWindow()->findPair(first, second);
+            });
             main.setModuleOpener([&modules](uint16_t type, PortHandle canal, uint16_t address) {
                 return modules.openModuleWindow(type, canal, address);
             });

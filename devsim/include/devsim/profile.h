@@ -82,6 +82,10 @@ struct ModuleConfig {
     // of the factory set; the count reply reports them all, a reading
     // carries at most eight.
     uint8_t sensors = 0;
+    // front=1 (a converter): it fronts the line; the other devices hear
+    // frames only at its RS232 speed and answer when their own speed is
+    // its RS485 speed.
+    bool front = false;
 };
 
 // One alternative per device kind a profile can name.

@@ -27,7 +27,7 @@ bool isOwnCommand(uint8_t command) { return command >= IO5309_7304_OPEN && comma
 }  // namespace
 
 InterfaceConverter::InterfaceConverter(uint8_t address, uint32_t baud, const ModuleConfig &identity)
-    : Device(address, baud), rs232Code_(codeOfBaud(baud)), rs485Code_(kCode9600) {
+    : Device(address, baud), front_(identity.front), rs232Code_(codeOfBaud(baud)), rs485Code_(kCode9600) {
     identity_ = {static_cast<uint8_t>(identity.type),
                  static_cast<uint8_t>(identity.type >> 8),
                  identity.hardware,
@@ -64,6 +64,11 @@ std::optional<Reply> InterfaceConverter::handle(const Request &request) {
 uint8_t InterfaceConverter::rs485Code() const {
     std::lock_guard guard(mutex_);
     return rs485Code_;
+}
+
+uint32_t InterfaceConverter::rs485Baud() const {
+    std::lock_guard guard(mutex_);
+    return converterBaud(rs485Code_).value_or(0);
 }
 
 InterfaceConverter::Identity InterfaceConverter::identityRecord() const {
