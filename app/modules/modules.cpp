@@ -3,6 +3,8 @@
 #include "modules/analog_input/analog_input_window.h"
 #include "modules/averages_window.h"
 #include "modules/discrete_input/discrete_input_window.h"
+#include "modules/indicator/indicator_window.h"
+#include "modules/outputs/outputs_window.h"
 #include "shell/services/menu_host.h"
 #include "shell/services/menu_items.h"
 #include "shell/services/services.h"
@@ -13,10 +15,16 @@ Modules::Modules(Services &s, MenuHost &host)
     : s_(s),
       averages_(std::make_unique<AveragesWindow>(s, host.dialogParent())),
       discreteInput_(std::make_unique<DiscreteInputWindow>(s, host.dialogParent())),
-      analogInput_(std::make_unique<AnalogInputWindow>(s, host.dialogParent())) {
+      analogInput_(std::make_unique<AnalogInputWindow>(s, host.dialogParent())),
+      discreteOutput_(std::make_unique<DiscreteOutputWindow>(s, host.dialogParent())),
+      analogOutput_(std::make_unique<AnalogOutputWindow>(s, host.dialogParent())),
+      indicator_(std::make_unique<IndicatorWindow>(s, host.dialogParent())) {
     attach(host, item::Averages, averages_.get(), [this] { openAverages(); });
     attach(host, item::UsoVX7302, discreteInput_.get(), [this] { openFromMenu(di::TypeCode); });
     attach(host, item::UsoVX7310, analogInput_.get(), [this] { openFromMenu(ai::TypeCode); });
+    attach(host, item::UsoVX7301, discreteOutput_.get(), [this] { openFromMenu(out::DiscreteTypeCode); });
+    attach(host, item::UsoVX7307, analogOutput_.get(), [this] { openFromMenu(out::AnalogTypeCode); });
+    attach(host, item::UsoVX7311, indicator_.get(), [this] { openFromMenu(ind::TypeCode); });
 }
 
 Modules::~Modules() = default;
@@ -35,6 +43,12 @@ bool Modules::openModuleWindow(uint16_t type, PortHandle canal, uint16_t address
             return discreteInput_->openModule(canal, address);
         case ai::TypeCode:
             return analogInput_->openModule(canal, address);
+        case out::DiscreteTypeCode:
+            return discreteOutput_->openModule(canal, address);
+        case out::AnalogTypeCode:
+            return analogOutput_->openModule(canal, address);
+        case ind::TypeCode:
+            return indicator_->openModule(canal, address);
         default:
             return false;
     }

@@ -1,6 +1,7 @@
 // The modules subsystem: creates its windows once and brings their menu
 // items to life: the phase averages window, and the module windows of the
-// discrete input (VX7302) and analog input (VX7310) modules, which the
+// discrete input (VX7302), analog input (VX7310), output (VX7301, VX7307)
+// and indicator (VX7311) modules, which the
 // device search and the factory tools open through openModuleWindow().
 //
 // Main thread only.
@@ -18,6 +19,9 @@ class MenuHost;
 class AveragesWindow;
 class DiscreteInputWindow;
 class AnalogInputWindow;
+class DiscreteOutputWindow;
+class AnalogOutputWindow;
+class IndicatorWindow;
 
 class Modules {
 public:
@@ -37,12 +41,18 @@ public:
 
     DiscreteInputWindow *discreteInputWindow() const { return discreteInput_.get(); }
     AnalogInputWindow *analogInputWindow() const { return analogInput_.get(); }
+    DiscreteOutputWindow *discreteOutputWindow() const { return discreteOutput_.get(); }
+    AnalogOutputWindow *analogOutputWindow() const { return analogOutput_.get(); }
+    IndicatorWindow *indicatorWindow() const { return indicator_.get(); }
 
 private:
     Services &s_;
     std::unique_ptr<AveragesWindow> averages_;
     std::unique_ptr<DiscreteInputWindow> discreteInput_;
     std::unique_ptr<AnalogInputWindow> analogInput_;
+    std::unique_ptr<DiscreteOutputWindow> discreteOutput_;
+    std::unique_ptr<AnalogOutputWindow> analogOutput_;
+    std::unique_ptr<IndicatorWindow> indicator_;
 };
 
 }  // namespace pw
