@@ -8,6 +8,8 @@
 #include "modules/position/position_window.h"
 #include "modules/temperature/temperature_texts.h"
 #include "modules/temperature/temperature_window.h"
+#include "modules/indicator/indicator_window.h"
+#include "modules/outputs/outputs_window.h"
 #include "shell/services/menu_host.h"
 #include "shell/services/menu_items.h"
 #include "shell/services/services.h"
@@ -22,10 +24,16 @@ Modules::Modules(Services &s, MenuHost &host)
       temperature_(std::make_unique<TemperatureWindow>(s, host.dialogParent())),
       position_(std::make_unique<PositionWindow>(s, host.dialogParent())),
       adjustment_(std::make_unique<AdjustmentWindow>(s, host.dialogParent())),
-      converter_(std::make_unique<ConverterWindow>(s, host.dialogParent())) {
+      converter_(std::make_unique<ConverterWindow>(s, host.dialogParent())),
+      discreteOutput_(std::make_unique<DiscreteOutputWindow>(s, host.dialogParent())),
+      analogOutput_(std::make_unique<AnalogOutputWindow>(s, host.dialogParent())),
+      indicator_(std::make_unique<IndicatorWindow>(s, host.dialogParent())) {
     attach(host, item::Averages, averages_.get(), [this] { openAverages(); });
     attach(host, item::UsoVX7302, discreteInput_.get(), [this] { openFromMenu(di::TypeCode); });
     attach(host, item::UsoVX7310, analogInput_.get(), [this] { openFromMenu(ai::TypeCode); });
+    attach(host, item::UsoVX7301, discreteOutput_.get(), [this] { openFromMenu(out::DiscreteTypeCode); });
+    attach(host, item::UsoVX7307, analogOutput_.get(), [this] { openFromMenu(out::AnalogTypeCode); });
+    attach(host, item::UsoVX7311, indicator_.get(), [this] { openFromMenu(ind::TypeCode); });
     attach(host, item::UsoVX7318, temperature_.get(), [this] { openFromMenu(t7318::TypeCode); });
     attach(host, item::UsoVX7320, position_.get(), [this] { openFromMenu(pir::TypeCode); });
     attach(host, item::BuildCurrent, adjustment_.get(), [this] { openAdjustment(2); });
@@ -54,6 +62,12 @@ bool Modules::openModuleWindow(uint16_t type, PortHandle canal, uint16_t address
             return temperature_->openTemperature(canal, address);
         case pir::TypeCode:
             return position_->openModule(canal, address);
+        case out::DiscreteTypeCode:
+            return discreteOutput_->openModule(canal, address);
+        case out::AnalogTypeCode:
+            return analogOutput_->openModule(canal, address);
+        case ind::TypeCode:
+            return indicator_->openModule(canal, address);
         default:
             return false;
     }

@@ -1,8 +1,9 @@
 // The modules subsystem: creates its windows once and brings their menu
 // items to life: the phase averages window, and the module windows of the
-// discrete input (VX7302), analog input (VX7310), temperature controller
-// (VX7318) and position indicator (VX7320) modules, which the device
-// search and the factory tools open through openModuleWindow(), and the
+// discrete input (VX7302), analog input (VX7310), output (VX7301, VX7307),
+// indicator (VX7311), temperature controller (VX7318) and position
+// indicator (VX7320) modules, which the device search and the factory tools
+// open through openModuleWindow(), the converter (VX7304) and the
 // adjustment window of the outside transducers.
 //
 // Main thread only.
@@ -24,6 +25,9 @@ class TemperatureWindow;
 class PositionWindow;
 class AdjustmentWindow;
 class ConverterWindow;
+class DiscreteOutputWindow;
+class AnalogOutputWindow;
+class IndicatorWindow;
 
 class Modules {
 public:
@@ -54,6 +58,9 @@ public:
     // The factory variant of the converter window (module preparation).
     void openConverterFactory(PortHandle canal);
     ConverterWindow *converterWindow() const { return converter_.get(); }
+    DiscreteOutputWindow *discreteOutputWindow() const { return discreteOutput_.get(); }
+    AnalogOutputWindow *analogOutputWindow() const { return analogOutput_.get(); }
+    IndicatorWindow *indicatorWindow() const { return indicator_.get(); }
 
 private:
     Services &s_;
@@ -64,6 +71,9 @@ private:
     std::unique_ptr<PositionWindow> position_;
     std::unique_ptr<AdjustmentWindow> adjustment_;
     std::unique_ptr<ConverterWindow> converter_;
+    std::unique_ptr<DiscreteOutputWindow> discreteOutput_;
+    std::unique_ptr<AnalogOutputWindow> analogOutput_;
+    std::unique_ptr<IndicatorWindow> indicator_;
 };
 
 }  // namespace pw

@@ -104,6 +104,8 @@ std::optional<DeviceSettings> applyKeys(const Key<Config> (&keys)[N], std::span<
 
 const Key<ModuleConfig> kModuleKeys[] = {
     {"hard", 0xFF, [](ModuleConfig &c, uint32_t v) { c.hardware = static_cast<uint8_t>(v); }},
+    {"noblink", 1, [](ModuleConfig &c, uint32_t v) { c.ignoreBlink = v != 0; }},
+    {"fallskew", 0xFFFF, [](ModuleConfig &c, uint32_t v) { c.fallSkew = static_cast<uint16_t>(v); }},
     {"soft", 0xFF, [](ModuleConfig &c, uint32_t v) { c.program = static_cast<uint8_t>(v); }},
     {"serial", 0xFFFF, [](ModuleConfig &c, uint32_t v) { c.serial = static_cast<uint16_t>(v); }},
     {"sensors", 10, [](ModuleConfig &c, uint32_t v) { c.sensors = static_cast<uint8_t>(v); }},

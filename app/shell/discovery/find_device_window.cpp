@@ -364,6 +364,7 @@ void FindDeviceWindow::openFound(int row) {
                 close();
             }
             break;
+        case 0x7301:
         case 0x7302:
         case 0x7307:
         case 0x7310:

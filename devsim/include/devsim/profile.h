@@ -71,6 +71,7 @@ struct TransducerConfig {
 
 // Identity of a VX73xx module; the profile kind ("vx7302", ...) gives the type.
 //   vx7302 11 9600 hard=1 soft=245 serial=12345
+//   vx7311 14 9600 noblink=1      vx7307 12 9600 fallskew=1
 struct ModuleConfig {
     uint16_t type = 0x7301;
     uint8_t hardware = 1;  // hardware version
@@ -86,6 +87,11 @@ struct ModuleConfig {
     // frames only at its RS232 speed and answer when their own speed is
     // its RS485 speed.
     bool front = false;
+    // Faulty modules for tests: a 7311 that ignores blink requests
+    // (noblink=1); a 7307 that stores its fall time this much off
+    // (fallskew=N), so the configuration reads back other than written.
+    bool ignoreBlink = false;
+    uint16_t fallSkew = 0;
 };
 
 // One alternative per device kind a profile can name.

@@ -30,7 +30,7 @@ AnalogOutputModule::AnalogOutputModule(uint8_t address, uint32_t baud, const Mod
     onWrite(IO5309_7307_SET_CONFIG, [this](const Request &request) -> std::optional<Reply> {
         followRamp();
         riseMs_ = paramWord(request.params, 0);
-        fallMs_ = paramWord(request.params, 2);
+        fallMs_ = static_cast<uint16_t>(paramWord(request.params, 2) + this->identity().fallSkew);
         range_ = request.params[4];
         return std::nullopt;
     });

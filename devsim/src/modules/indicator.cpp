@@ -29,6 +29,8 @@ IndicatorModule::IndicatorModule(uint8_t address, uint32_t baud, const ModuleCon
         return std::nullopt;
     });
     on(IO5309_7311_DISPLAY, [this](const Request &request) -> std::optional<Reply> {
+        const bool blinkRequest = request.params[0] == kBlinkOff || request.params[0] == kBlinkOn;
+        if (blinkRequest && this->identity().ignoreBlink) return std::nullopt;
         switch (request.params[0]) {
             case kBlinkOff:
                 blinking_ = 0;

@@ -440,9 +440,8 @@ private slots:
         Modules modules(services(), main);
         QVERIFY(main.menuItem(item::UsoVX7302)->isEnabled());
         QVERIFY(main.menuItem(item::UsoVX7310)->isEnabled());
-        QVERIFY(!main.menuItem(item::UsoVX7307)->isEnabled());
         services().canal.reopen();
-        QVERIFY(!modules.openModuleWindow(0x7307, services().canal.handle(), 0x12));
+        QVERIFY(!modules.openModuleWindow(0x7351, services().canal.handle(), 0x80));
         services_->backend.answerPrompt(QStringLiteral("11"));
         QSignalSpy opened(modules.discreteInputWindow(), &ModuleWindow::openingEnded);
         main.menuItem(item::UsoVX7302)->trigger();
