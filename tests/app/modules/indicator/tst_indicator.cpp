@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <algorithm>
 
 #include "devsim/modules/indicator.h"
 #include "io5309_protocol.h"
@@ -59,6 +60,19 @@ class TestIndicator : public QObject {
         return ended.wait(10000) && ended.first().first().toBool();
     }
     QStringList errors() const { return services_->backend.errors(); }
+    // A command with no reply: true once the module has acted on n of them
+    // (the job ends as the frame leaves).
+    bool acted(uint8_t command, size_t n = 1) {
+        for (int k = 0; k < 500; ++k) {
+            const auto frames = line_->line().journal();
+            if (static_cast<size_t>(std::count_if(frames.begin(), frames.end(), [&](const devsim::ReceivedFrame &f) {
+                    return f.command == command;
+                })) >= n)
+                return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
 
 private slots:
     void init() {
@@ -94,6 +108,7 @@ private slots:
         child<QLineEdit>(w, QStringLiteral("Edit1"))->setText(QStringLiteral("12.34"));
         child<QLineEdit>(w, QStringLiteral("Edit2"))->setText(QStringLiteral("Пуск"));
         QVERIFY(clickAndWait(w, QStringLiteral("RunButton")));
+        QVERIFY(acted(IO5309_7311_SET_TEXT, 2));
         QCOMPARE(QByteArray::fromStdString(module()->line(0)), QByteArray("12.34"));
         // The module takes its texts in Windows-1251.
         QCOMPARE(QByteArray::fromStdString(module()->line(1)), toCp1251(QStringLiteral("Пуск")));
@@ -103,6 +118,7 @@ private slots:
         QVERIFY(!w.preview()->grab().isNull());
 
         QVERIFY(clickAndWait(w, QStringLiteral("ClearDisplayButton")));
+        QVERIFY(acted(IO5309_7311_DISPLAY));
         QCOMPARE(module()->line(0), std::string());
         QCOMPARE(w.preview()->line(0), QStringLiteral("    "));
         QCOMPARE(child<QLineEdit>(w, QStringLiteral("Edit1"))->text(), QStringLiteral("12.34"));
@@ -125,6 +141,7 @@ private slots:
         child<QScrollBar>(w, QStringLiteral("BrLevel"))->setValue(3);
         QCOMPARE(child<QLabel>(w, QStringLiteral("BrLabel"))->text(), QStringLiteral("3"));
         QVERIFY(clickAndWait(w, QStringLiteral("SetBrButton")));
+        QVERIFY(acted(IO5309_7311_SET_CONFIG));
         QCOMPARE(+module()->brightness(), 3);
         QVERIFY(module()->blinking());  // byte 1 carried the blinking flag
 

@@ -80,6 +80,15 @@ class TestOutputs : public QObject {
         return ended.wait(10000) && ended.first().first().toBool();
     }
     QStringList errors() const { return services_->backend.errors(); }
+    // A command with no reply: true once the module has acted on n of them
+    // (the job ends as the frame leaves).
+    bool acted(uint8_t command, uint8_t address, size_t n = 1) {
+        for (int k = 0; k < 500; ++k) {
+            if (framesOf(command, address).size() >= n) return true;
+            QTest::qWait(10);
+        }
+        return false;
+    }
     // The canal closes under an open window: every exchange fails at once.
     void loseCanal() {
         comCloseDevice(canal_);
@@ -159,6 +168,7 @@ private slots:
         QVERIFY(shown.wait(10000));
         const size_t reads = framesOf(IO5309_7301_GET_OUTPUTS, kDOut).size();
         QVERIFY(clickAndWait(w, QStringLiteral("SetDOutButton")));  // XOR again: all off
+        QVERIFY(acted(IO5309_7301_SET_OUTPUTS, kDOut, 2));
         QCOMPARE(+m->outputs(), 0x00);
         QCOMPARE(framesOf(IO5309_7301_GET_OUTPUTS, kDOut).size(), reads);
         w.close();
@@ -263,6 +273,7 @@ private slots:
         QCOMPARE(value->value(), 16000);
         value->setValue(8000);
         QVERIFY(clickAndWait(w, QStringLiteral("SetButton")));
+        QVERIFY(acted(IO5309_7307_SET_OUTPUT, kAOut));
         QCOMPARE(int(module<devsim::AnalogOutputModule>(kAOut)->targetCode()), 32767);
         QVERIFY(errors().isEmpty());
 
