@@ -235,6 +235,15 @@ void TestConverter::noConverterLeavesThePreviousSpeed() {
     QVERIFY(runAndWait(w, &pw::ConverterWindow::get));
     QCOMPARE(scripted.backend.errors(), QStringList{QStringLiteral("Устройство не обнаружено")});
     QVERIFY(!w.findChild<QPushButton *>("SetButton")->isEnabled());
+    // "Прервать" during Find: back at the previous speed, without a message.
+    scripted.backend.clear();
+    QSignalSpy ended(&w, &pw::ModuleDialog::jobEnded);
+    w.find();
+    QVERIFY(QTest::qWaitFor([&] { return comGetSpeed(canal) != 4800u || ended.count() > 0; }, 10000));
+    w.runner().requestStop();
+    QVERIFY(ended.count() > 0 || ended.wait(60000));
+    QCOMPARE(comGetSpeed(canal), 4800u);
+    QVERIFY(scripted.backend.errors().isEmpty());
 }
 
 void TestConverter::factoryIdentityWrittenAndCompared() {
