@@ -18,6 +18,7 @@
 #include "journals/journal_lines.h"
 #include "journals/journal_read.h"
 #include "pwctl_output.h"
+#include "pwportio.h"
 #include "shell/discovery/device_discovery.h"
 #include "shell/measurement/measurement_display.h"
 #include "shell/measurement/measurement_record.h"
@@ -148,6 +149,12 @@ public:
             const int e = errno ? errno : EIO;
             std::fprintf(err_, "pwctl: COM%u: cannot open %s: %s\n", p.number, portPath(p.number).c_str(),
                          std::strerror(e));
+            // Refused by the device node's rights: say how to get them.
+            char group[64] = {};
+            if (pwportioAccessGroup(portPath(p.number).c_str(), group, sizeof group) == 1)
+                std::fprintf(err_,
+                             "pwctl: %s belongs to group %s: join it (sudo usermod -aG %s $USER) and log in again\n",
+                             portPath(p.number).c_str(), group, group);
             return h;
         }
         open_.push_back(h);

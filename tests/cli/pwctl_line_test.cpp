@@ -3,7 +3,11 @@
 // statuses, paced reading and its stop by a signal, raw frames as the line
 // saw them, and the fast search.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -472,4 +476,53 @@ TEST_F(DemoLine, SyncMinuteBroadcastsOnTheMinute) {
     const int64_t intoMinute =
         (at + pw::timing::kNsPerMinute / 2) % pw::timing::kNsPerMinute - pw::timing::kNsPerMinute / 2;
     EXPECT_LT(std::llabs(intoMinute), 100'000'000LL) << intoMinute;
+}
+
+// A port whose device node refuses the user: pwctl says which group owns it
+// and how to join it. As root, the node is given to a serial group and pwctl
+// runs from a child that has become an ordinary user.
+TEST(PwctlAccess, ARefusedPortNamesItsGroup) {
+    int master = -1, slave = -1;
+    char node[128] = {};
+    ASSERT_EQ(openpty(&master, &slave, node, nullptr, nullptr), 0);
+    close(slave);
+    const bool root = geteuid() == 0;
+    if (root) {
+        const group *serial = getgrnam("dialout");
+        if (!serial) serial = getgrnam("tty");
+        ASSERT_NE(serial, nullptr);
+        ASSERT_EQ(chown(node, 0, serial->gr_gid), 0);
+        ASSERT_EQ(chmod(node, 0660), 0);
+    } else {
+        ASSERT_EQ(chmod(node, 0), 0);
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(node, &st), 0);
+    const group *owner = getgrgid(st.st_gid);
+    ASSERT_NE(owner, nullptr);
+    const std::string name = owner->gr_name;
+    auto refused = [&] {
+        const Outcome o = runPwctl({"--port", node, "info", "01"});
+        return o.status == 1 && o.err.find("belongs to group " + name) != std::string::npos &&
+               o.err.find("usermod -aG " + name + " $USER") != std::string::npos;
+    };
+    if (root) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(60);
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+            _exit(refused() ? 0 : 11);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "10: cannot drop rights, 11: no group in pwctl's message";
+        // Root opens it: no such line.
+        const Outcome o = runPwctl({"--port", node, "info", "01"});
+        EXPECT_EQ(o.err.find("belongs to group"), std::string::npos) << o.err;
+    } else {
+        EXPECT_TRUE(refused());
+    }
+    close(master);
 }
