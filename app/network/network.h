@@ -1,6 +1,7 @@
 // The network subsystem: the network service (server and alternative
 // login) installed into the services, the client's key and port given to
-// the library, and the network windows (setup, port monitor) attached to their menu items.
+// the library, and the network windows (setup, port monitor, server
+// selection, loopback and canal tests, exchange monitor) attached to their menu items.
 // Main thread only.
 #pragma once
 
@@ -14,6 +15,10 @@ namespace net {
 class NetService;
 class NetworkSetupWindow;
 class PortMonitorWindow;
+class ServerWindow;
+class PingWindow;
+class CanalTestWindow;
+class ExchangeMonitorWindow;
 }  // namespace net
 
 class Network {
@@ -28,6 +33,10 @@ private:
     std::unique_ptr<net::NetService> service_;
     std::unique_ptr<net::NetworkSetupWindow> setupWindow_;
     std::unique_ptr<net::PortMonitorWindow> monitorWindow_;
+    std::unique_ptr<net::ServerWindow> serverWindow_;
+    std::unique_ptr<net::PingWindow> pingWindow_;
+    std::unique_ptr<net::CanalTestWindow> canalTestWindow_;
+    std::unique_ptr<net::ExchangeMonitorWindow> exchangeMonitorWindow_;
 };
 
 }  // namespace pw
