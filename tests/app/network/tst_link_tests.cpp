@@ -80,6 +80,17 @@ struct RecordingSink : pw::net::CanalTestSink {
     void cycleDone() override {}
 };
 
+// The canal test's pauses taken for real: the simulated device needs the
+// moment after a speed change that the pauses give it.
+pw::net::RunControl realPauses() {
+    pw::net::RunControl c;
+    c.wait = [](uint32_t ms) {
+        QThread::msleep(ms);
+        return true;
+    };
+    return c;
+}
+
 PortHandle openDirect(uint32_t port) { return comOpenDevice(port, 19200, CANAL_DIRECT, RTS_NONE, nullptr); }
 
 int speedIndex(uint32_t speed) {
@@ -225,13 +236,14 @@ void TestLinkTests::canalSpeedChangeWaitsAreCounted() {
     s.cycles = 1;
     s.packets = 3;
     s.checked = {false, false, false, true, false, false, false, false};
-    QVERIFY(pw::net::runCanalCycles(s, d, sink, {}));
+    const bool back = pw::net::runCanalCycles(s, d, sink, realPauses());
+    comCloseDevice(d.canal);
+    QVERIFY2(back, qPrintable(sink.errors.join('|') + QString(" baud %1").arg(line.line().device(1)->baud())));
     QCOMPARE(sink.waitChanges, (QList<QPair<int, uint32_t>>{{2, 9600u}}));
     QCOMPARE(sink.states[static_cast<size_t>(speedIndex(9600))], SpeedState::Passed);
     QCOMPARE(sink.packets, 3);
     QCOMPARE(line.line().device(1)->baud(), 115200u);  // back where it was found
     QVERIFY(sink.errors.isEmpty());
-    comCloseDevice(d.canal);
 }
 
 void TestLinkTests::canalDeviceIsSetBack_data() {
@@ -257,10 +269,11 @@ void TestLinkTests::canalDeviceIsSetBack() {
     if (!restored) line.line().injectFault(devsim::FaultSpec{devsim::Fault::Silence, 1000});
     pw::net::CanalTestSettings s;
     s.cycles = 0;
-    QCOMPARE(pw::net::runCanalCycles(s, d, sink, {}), restored);
+    const bool back = pw::net::runCanalCycles(s, d, sink, realPauses());
+    comCloseDevice(d.canal);
+    QCOMPARE(back, restored);
     QCOMPARE(line.line().device(1)->baud(), restored ? 115200u : strandedAt);
     QCOMPARE(sink.errors, restored ? QStringList{} : QStringList{pw::net::deviceNotRestoredText(115200)});
-    comCloseDevice(d.canal);
 }
 
 void TestLinkTests::canalTestWindowFindsAndCycles() {
@@ -268,6 +281,7 @@ void TestLinkTests::canalTestWindowFindsAndCycles() {
     pwtest::ScriptedServices scripted;
     OnlyPorts only({1});
     pwtest::SimLine line(1, pwtest::lineProfile("transducer 01 115200 model=0x17 version=6 serial=77\n"));
+    pw::clock::setHook({});  // the prescribed pauses, for real (see realPauses)
     pw::net::CanalTestWindow w(pw::services());
     w.prepare();
     w.findChild<QSpinBox *>("CyclesEdit")->setValue(1);
@@ -282,7 +296,7 @@ void TestLinkTests::canalTestWindowFindsAndCycles() {
     for (uint32_t speed : kLinkTestSpeeds) QCOMPARE(stateOf(w, speed), QStringLiteral("passed"));
     QCOMPARE(line.line().device(1)->baud(), 115200u);
     QVERIFY(w.testCanal() != IO5309_INVALID_HANDLE);
-    w.close();
+    w.reject();
     QCOMPARE(w.testCanal(), IO5309_INVALID_HANDLE);
 }
 
