@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "devsim/cable.h"
 #include "devsim/calibration_source.h"
 #include "devsim/line.h"
 
@@ -17,6 +18,7 @@ namespace {
 const char kUsage[] =
     "usage: pwsim [--profile FILE | --demo] [--pace] [--link PATH] [--fault LINE]...\n"
     "             [--source [PATH]] [--source-fault echo|silence|late|nosocket]\n"
+    "       pwsim --cable [--link PATH [--link PATH]] [--fault CABLE-FAULT]...\n"
     "  --profile FILE  devices from a line profile (with its fault and reply lines)\n"
     "  --demo          the demo line (default): transducers at 01 and 02, 9600 baud\n"
     "  --pace          take the wire's time: the request's bytes, then the reply's\n"
@@ -29,7 +31,12 @@ const char kUsage[] =
     "                  $XDG_RUNTIME_DIR/phasewarden/build-exchange.sock)\n"
     "  --source-fault  the source changes one echoed value, stays silent,\n"
     "                  answers after 6 s, or makes no socket\n"
-    "Prints the line's device path, then serves until SIGINT or SIGTERM.\n";
+    "  --cable         a loopback cable instead of a line: two ends whose bytes are\n"
+    "                  relayed while both are set to one speed; its faults damage\n"
+    "                  byte K (from 0) of cycle N (20 bytes, from 1) at a speed:\n"
+    "                  \"drop baud=9600 cycle=2 byte=5\", \"alter baud=9600 byte=0 xor=0x55\"\n"
+    "Prints the line's device path (a cable: its two ends, one a line), then\n"
+    "serves until SIGINT or SIGTERM.\n";
 
 struct Options {
     std::string profilePath;
@@ -40,13 +47,19 @@ struct Options {
     bool source = false;
     std::string sourcePath;
     devsim::SourceFault sourceFault = devsim::SourceFault::None;
+    bool cable = false;
+    std::vector<std::string> cableLinks;
 };
 
 bool parseArgs(int argc, char **argv, Options &options) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
-        if (arg == "--profile" && hasValue)
+        if (arg == "--cable")
+            options.cable = true;
+        else if (arg == "--link" && hasValue && options.cable && options.cableLinks.size() < 2)
+            options.cableLinks.push_back(argv[++i]);
+        else if (arg == "--profile" && hasValue)
             options.profilePath = argv[++i];
         else if (arg == "--link" && hasValue)
             options.linkPath = argv[++i];
@@ -70,6 +83,10 @@ bool parseArgs(int argc, char **argv, Options &options) {
             std::fprintf(stderr, "pwsim: unknown or incomplete option %s\n", arg.c_str());
             return false;
         }
+    }
+    if (options.cable && (options.demo || options.pace || !options.profilePath.empty() || !options.linkPath.empty())) {
+        std::fputs("pwsim: --cable takes only --link and --fault (give --cable first)\n", stderr);
+        return false;
     }
     if (options.demo && !options.profilePath.empty()) {
         std::fputs("pwsim: --profile and --demo exclude each other\n", stderr);
@@ -119,6 +136,35 @@ void removeLink(const std::string &target, const std::string &path) {
     if (n > 0 && std::string(pointsTo, static_cast<size_t>(n)) == target) unlink(path.c_str());
 }
 
+// The cable mode: both ends printed, served until a stop signal.
+int serveCable(const Options &options, const sigset_t &stopSignals) {
+    devsim::Cable cable;
+    for (const std::string &text : options.faultLines) {
+        devsim::CableFault fault;
+        std::string error;
+        if (!devsim::parseCableFault(text, fault, &error)) {
+            std::fprintf(stderr, "pwsim: --fault '%s': %s\n", text.c_str(), error.c_str());
+            return 2;
+        }
+        cable.addFault(fault);
+    }
+    std::string error;
+    if (!cable.start(&error)) {
+        std::fprintf(stderr, "pwsim: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string ends[2] = {cable.pathA(), cable.pathB()};
+    for (size_t i = 0; i < options.cableLinks.size(); ++i)
+        if (!makeLink(ends[i], options.cableLinks[i])) return 1;
+    std::printf("%s\n%s\n", ends[0].c_str(), ends[1].c_str());
+    std::fflush(stdout);
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    cable.stop();
+    for (size_t i = 0; i < options.cableLinks.size(); ++i) removeLink(ends[i], options.cableLinks[i]);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -130,6 +176,15 @@ int main(int argc, char **argv) {
     if (!parseArgs(argc, argv, options)) {
         std::fputs(kUsage, stderr);
         return 2;
+    }
+
+    if (options.cable) {
+        sigset_t stopSignals;
+        sigemptyset(&stopSignals);
+        sigaddset(&stopSignals, SIGINT);
+        sigaddset(&stopSignals, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+        return serveCable(options, stopSignals);
     }
 
     devsim::LineProfile profile = devsim::demoProfile();

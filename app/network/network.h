@@ -1,6 +1,7 @@
 // The network subsystem: the network service (server and alternative
 // login) installed into the services, the client's key and port given to
-// the library, and the network windows (setup, port monitor) attached to their menu items.
+// the library, and the network windows (setup, port monitor, server
+// selection, loopback and canal tests, exchange monitor) attached to their menu items.
 // Main thread only.
 #pragma once
 
@@ -17,6 +18,10 @@ class NetService;
 class NetworkSetupWindow;
 class PortMonitorWindow;
 class TestOperationsWindow;
+class ServerWindow;
+class PingWindow;
+class CanalTestWindow;
+class ExchangeMonitorWindow;
 }  // namespace net
 
 class Network {
@@ -35,6 +40,10 @@ private:
     std::unique_ptr<net::PortMonitorWindow> monitorWindow_;
     std::unique_ptr<net::ReferenceComparisonWindow> comparisonWindow_;
     std::unique_ptr<net::TestOperationsWindow> testWindow_;
+    std::unique_ptr<net::ServerWindow> serverWindow_;
+    std::unique_ptr<net::PingWindow> pingWindow_;
+    std::unique_ptr<net::CanalTestWindow> canalTestWindow_;
+    std::unique_ptr<net::ExchangeMonitorWindow> exchangeMonitorWindow_;
 };
 
 }  // namespace pw

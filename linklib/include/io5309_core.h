@@ -340,6 +340,21 @@ IO5309_API int xSetDLLConfig(int32_t selector, void *value);
 typedef void (*IO5309SleepFunction)(uint32_t milliseconds);
 IO5309_API void xSetSleepHook(IO5309SleepFunction function);
 
+/* Trace hook: called with every line the exchange log would write, whether
+ * the log is on or off, and with each request and answer of a network
+ * canal. prefix is the log line's prefix ("  " request, 8 blanks reply
+ * header, 11 blanks data chunk, or an error word such as
+ * "    ErrorCRCHeadPocket: "); a network request has the prefix ">> " and
+ * its answer "<< ". bytes are the line's bytes up to the first masked one:
+ * the bytes the log writes as "xx" (passwords and guard values) are never
+ * handed over. canal is the canal of the exchange, or -1 when unknown.
+ * The hook runs on the thread of the exchange, inside the canal's lock:
+ * it must return quickly and must not call the library. NULL removes it.
+ * Any time; a call in flight may still reach the previous hook. */
+typedef void (*IO5309TraceFunction)(void *context, PortHandle canal, const char *prefix, const uint8_t *bytes,
+                                    uint32_t count);
+IO5309_API void xSetTraceHook(IO5309TraceFunction hook, void *context);
+
 IO5309_API int sysCheckNT(void);
 IO5309_API int sysCheckNetwork(void);
 IO5309_API uint32_t sysGetMemSize(uint32_t *availableKiB);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "canal.h"
+#include "exchange_log.h"
 #include "frame.h"
 #include "io5309.h"
 #include "io5309_protocol.h"
@@ -93,6 +94,7 @@ extern "C" int ipcCmdRun(PortHandle canalHandle, uint16_t address, uint8_t comma
     CanalPtr canal = findCanal(canalHandle);
     if (!canal) return 0;
     canal->lock.waitForever();
+    const TraceCanalScope traced(canalHandle);
     int result = 0;
     // A canal closed while we waited for its lock takes no more exchanges.
     if (!canal->closed.load())

@@ -9,11 +9,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 
+#include "io5309.h"
+
 namespace io5309 {
 namespace {
+
+// The hook and its context change together under a lock; a line reads
+// them once.
+std::mutex gTraceMutex;
+IO5309TraceFunction gTraceHook = nullptr;  // under gTraceMutex
+void *gTraceContext = nullptr;             // under gTraceMutex
+std::atomic<bool> gTraceOn{false};
+thread_local int32_t tCanal = IO5309_INVALID_HANDLE;
 
 std::atomic<bool> gEnabled{false};
 std::mutex gMutex;  // guards gPath and the file
@@ -71,6 +82,21 @@ int openForAppend(const std::string &path) {
 
 }  // namespace
 
+void traceLine(const char *prefix, const uint8_t *bytes, size_t count) {
+    if (!gTraceOn.load()) return;
+    IO5309TraceFunction hook;
+    void *context;
+    {
+        std::lock_guard<std::mutex> lock(gTraceMutex);
+        hook = gTraceHook;
+        context = gTraceContext;
+    }
+    if (hook) hook(context, tCanal, prefix, bytes, static_cast<uint32_t>(count));
+}
+
+TraceCanalScope::TraceCanalScope(int32_t canal) : previous_(tCanal) { tCanal = canal; }
+TraceCanalScope::~TraceCanalScope() { tCanal = previous_; }
+
 void setLogEnabled(bool on) { gEnabled.store(on); }
 bool logEnabled() { return gEnabled.load(); }
 
@@ -80,6 +106,7 @@ void setLogPath(const std::string &path) {
 }
 
 void logLine(LogEvent event, const uint8_t *bytes, size_t count, size_t maskFrom) {
+    traceLine(prefixOf(event), bytes, std::min(count, maskFrom));
     if (!gEnabled.load()) return;
     static const char kHex[] = "0123456789abcdef";
     std::string line = prefixOf(event);
@@ -117,3 +144,10 @@ void logLine(LogEvent event, const uint8_t *bytes, size_t count, size_t maskFrom
 }
 
 }  // namespace io5309
+
+extern "C" void xSetTraceHook(IO5309TraceFunction hook, void *context) {
+    std::lock_guard<std::mutex> lock(io5309::gTraceMutex);
+    io5309::gTraceHook = hook;
+    io5309::gTraceContext = context;
+    io5309::gTraceOn.store(hook != nullptr);
+}

@@ -31,4 +31,20 @@ void setLogPath(const std::string &path);
 // never reach the file). Does nothing while the log is off or has no path.
 void logLine(LogEvent event, const uint8_t *bytes, size_t count, size_t maskFrom = SIZE_MAX);
 
+// The trace hook (xSetTraceHook) sees every line logLine is given, log on
+// or off, with the canal of the exchange in flight on this thread.
+void traceLine(const char *prefix, const uint8_t *bytes, size_t count);
+
+// Names the canal whose exchange runs on this thread, for the trace.
+class TraceCanalScope {
+public:
+    explicit TraceCanalScope(int32_t canal);
+    ~TraceCanalScope();
+    TraceCanalScope(const TraceCanalScope &) = delete;
+    TraceCanalScope &operator=(const TraceCanalScope &) = delete;
+
+private:
+    int32_t previous_;
+};
+
 }  // namespace io5309

@@ -142,3 +142,23 @@ TEST(Pwsim, RefusesAFaultOptionThatIsNoFaultLine) {
         EXPECT_EQ(sim.waitExit(), 2) << line;
     }
 }
+
+TEST(Pwsim, CableRelaysBetweenItsTwoEnds) {
+    Pwsim sim({"--cable", "--fault", "alter baud=9600 byte=1 xor=0x0F"});
+    const std::string a = sim.firstLine();
+    const std::string b = sim.firstLine();
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    RawClient from(a, 9600);
+    RawClient to(b, 9600);
+    const devsim_test::Bytes sent{0x00, 0xFF, 0xF0};
+    from.send(sent);
+    EXPECT_EQ(to.read(sent.size()), (devsim_test::Bytes{0x00, 0xF0, 0xF0}));
+    kill(sim.pid, SIGTERM);
+    EXPECT_EQ(sim.waitExit(), 0);
+}
+
+TEST(Pwsim, CableRefusesABadFault) {
+    Pwsim sim({"--cable", "--fault", "cut byte=1"});
+    EXPECT_EQ(sim.waitExit(), 2);
+}

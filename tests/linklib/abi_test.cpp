@@ -61,6 +61,7 @@ TEST(Abi, ExportsByNameAndHidesTheRest) {
         "errGetTextErrorUtf8",
         "xSetDLLConfig",
         "xSetSleepHook",
+        "xSetTraceHook",
         "sysCheckNT",
         "sysCheckNetwork",
         "sysGetMemSize",

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include "devsim/line.h"
 #include "io5309_protocol.h"
@@ -133,3 +134,52 @@ TEST_F(ExchangeLog, LinesOfTwoThreadsNeverMix) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TraceRecord {
+    PortHandle canal;
+    std::string prefix;
+    std::vector<uint8_t> bytes;
+};
+
+void recordTrace(void *context, PortHandle canal, const char *prefix, const uint8_t *bytes, uint32_t count) {
+    static_cast<std::vector<TraceRecord> *>(context)->push_back(
+        TraceRecord{canal, prefix, std::vector<uint8_t>(bytes, bytes + count)});
+}
+
+}  // namespace
+
+// The trace hook sees the log's lines with their canal, log on or off, and
+// never a masked byte.
+TEST_F(ExchangeLog, TraceHookSeesEveryLineWithItsCanal) {
+    std::vector<TraceRecord> lines;
+    int32_t off = 0;
+    xSetDLLConfig(1, &off);
+    xSetTraceHook(&recordTrace, &lines);
+    uint8_t reply[10];
+    ASSERT_EQ(ipcCmdRun(h_, 1, 8, nullptr, reply, 10, 0, 0), 1);
+    uint8_t params[9] = {1, 0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    ipcCmdRun(h_, 1, IO5309_CMD_SET_PASSWORD, params, nullptr, 0, IO5309_PRE_ACCESS, 0);
+    xSetTraceHook(nullptr, nullptr);
+    const size_t traced = lines.size();
+    ipcCmdRun(h_, 1, 8, nullptr, reply, 10, 0, 0);  // after removal: nothing more
+    EXPECT_EQ(lines.size(), traced);
+
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[0].prefix, "  ");
+    EXPECT_EQ(lines[0].bytes.size(), 18u);
+    EXPECT_EQ(lines[0].bytes[6], 8);
+    EXPECT_EQ(lines[1].prefix, "        ");
+    EXPECT_EQ(lines[1].bytes.size(), 16u);
+    bool sawPassword = false;
+    for (const TraceRecord &r : lines) {
+        EXPECT_EQ(r.canal, h_);
+        if (r.prefix == "  " && r.bytes.size() > 6 && r.bytes[6] == IO5309_CMD_SET_PASSWORD) {
+            sawPassword = true;
+            EXPECT_EQ(r.bytes.size(), 7u);  // cut where the log writes "xx"
+        }
+    }
+    EXPECT_TRUE(sawPassword);
+    EXPECT_TRUE(text().empty());  // the log itself stayed off
+}

@@ -12,6 +12,8 @@ CommandLine parseCommandLine(const QStringList &args) {
     for (const QString &a : args) {
         if (a == QLatin1String("--demo"))
             c.demo = true;
+        else if (a == QLatin1String("--client"))
+            c.client = true;
         else if (a == QLatin1String("--help") || a == QLatin1String("-h"))
             c.help = true;
         else if (a == QLatin1String("--version") || a == QLatin1String("-v"))
@@ -32,7 +34,7 @@ QString versionText() { return QStringLiteral("phasewarden %1\n").arg(programVer
 
 QString helpText(const QString &programName) {
     return QStringLiteral(
-               "Usage: %1 [MILLBROOK] [--demo] [--help] [--version]\n"
+               "Usage: %1 [MILLBROOK] [--demo [--client]] [--help] [--version]\n"
                "\n"
                "Service and configuration tool for the IPC 5309 transducer and the\n"
                "VX73xx modules on RS-485 lines.\n"
@@ -41,6 +43,8 @@ QString helpText(const QString &programName) {
                "               preparation commands\n"
                "  --demo       run on a simulated line of devices mapped to COM1,\n"
                "               with settings of its own (your settings are not touched)\n"
+               "  --client     with --demo: no line of its own, a network client of the\n"
+               "               demo's server on this computer (settings of its own)\n"
                "  -h, --help   show this text and exit\n"
                "  -v, --version  show the version and exit\n"
                "\n"

@@ -2,6 +2,8 @@
 //  - factory mode: the first argument is exactly "MILLBROOK" (byte for
 //    byte, case-sensitive); any other first argument leaves it off;
 //  - --demo: the simulated demo line, with its own settings file;
+//  - --demo --client: no line, a network client of the demo's server on
+//    localhost, with a settings file of its own;
 //  - --help / -h and --version / -v: print and exit.
 // Every other argument is ignored.
 //
@@ -16,6 +18,7 @@ namespace pw {
 struct CommandLine {
     bool factory = false;
     bool demo = false;
+    bool client = false;  // with demo only
     bool help = false;
     bool version = false;
 };

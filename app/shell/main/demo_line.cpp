@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include "devsim/cable.h"
 #include "devsim/device.h"
 #include "devsim/line.h"
 #include "devsim/profile.h"
@@ -75,10 +76,15 @@ bool DemoLine::start(QString *error) {
         devices_.clear();
         return false;
     }
+    // The cable is a convenience: the demo goes on without it.
+    cable_ = std::make_unique<devsim::Cable>();
+    if (!cable_->start(&why)) cable_.reset();
     return true;
 }
 
 void DemoLine::stop() {
+    if (cable_) cable_->stop();
+    cable_.reset();
     if (!line_) return;
     line_->stop();
     QStringList pairs;
@@ -90,6 +96,8 @@ void DemoLine::stop() {
 }
 
 QString DemoLine::slavePath() const { return line_ ? QString::fromStdString(line_->slavePath()) : QString(); }
+QString DemoLine::cablePathA() const { return cable_ ? QString::fromStdString(cable_->pathA()) : QString(); }
+QString DemoLine::cablePathB() const { return cable_ ? QString::fromStdString(cable_->pathB()) : QString(); }
 
 QString demoSettingsPath() {
     const QSettings user(QSettings::IniFormat, QSettings::UserScope, "KV", "Phasewarden");
@@ -102,7 +110,26 @@ bool enterDemoMode(DemoLine &line, QString *error) {
     if (!line.start(error)) return false;
     services().demoLinePath = line.slavePath();
     setPortPath(1, line.slavePath());
+    if (!line.cablePathA().isEmpty()) {
+        if (Settings::portPath(3).isEmpty()) setPortPath(3, line.cablePathA());
+        if (Settings::portPath(4).isEmpty()) setPortPath(4, line.cablePathB());
+    }
     return true;
+}
+
+QString demoClientSettingsPath() {
+    return QFileInfo(demoSettingsPath()).absolutePath() + "/Phasewarden-demo-client.ini";
+}
+
+void applyDemoClientSettings() {
+    if (Settings::serverName().isEmpty()) Settings::setServerName(QStringLiteral("localhost"));
+    Settings::setNetClient(true);
+}
+
+void enterDemoClientMode() {
+    Settings::useFile(demoClientSettingsPath());
+    services().demoMode = true;
+    applyDemoClientSettings();
 }
 
 }  // namespace pw

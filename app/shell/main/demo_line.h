@@ -3,7 +3,8 @@
 // program keeps its settings in a file of its own
 // ($XDG_CONFIG_HOME/KV/Phasewarden-demo.ini), so the user's settings are
 // never touched. The devices keep the addresses and speeds they were left
-// at from one run of the demo to the next.
+// at from one run of the demo to the next. A simulated loopback cable joins
+// COM3 and COM4 (for "Ping") unless PortPath3/PortPath4 name other devices.
 //
 // Main thread only.
 #pragma once
@@ -13,6 +14,7 @@
 #include <vector>
 
 namespace devsim {
+class Cable;
 class Device;
 class Line;
 }  // namespace devsim
@@ -30,9 +32,13 @@ public:
     void stop();
     QString slavePath() const;
     devsim::Line *line() const { return line_.get(); }
+    // The loopback cable's two ends (COM3, COM4); empty when it did not start.
+    QString cablePathA() const;
+    QString cablePathB() const;
 
 private:
     std::unique_ptr<devsim::Line> line_;
+    std::unique_ptr<devsim::Cable> cable_;
     std::vector<devsim::Device *> devices_;  // in the profile's order, owned by the line
 };
 
@@ -40,7 +46,19 @@ private:
 QString demoSettingsPath();
 
 // Everything demo mode changes at start: the settings file, the demo line
-// and the COM1 mapping. Returns false (with a reason) when the line cannot start.
+// and the COM1 mapping, the cable on COM3 and COM4. Returns false (with a reason) when the line cannot start.
 bool enterDemoMode(DemoLine &line, QString *error = nullptr);
+
+// The demo client's settings file (Phasewarden-demo-client.ini beside the
+// demo's), so a client and the demo server run side by side.
+QString demoClientSettingsPath();
+
+// phasewarden --demo --client: its own settings file, no line; the server
+// name is "localhost" unless one was chosen, and the client mode is on at
+// start. Its key file is the demo's (Phasewarden-demo.psk, beside both
+// settings files), so it is let in by a demo server.
+void enterDemoClientMode();
+// Its settings alone, in the settings file in use.
+void applyDemoClientSettings();
 
 }  // namespace pw

@@ -237,6 +237,7 @@ void MainWindow::buildCanalMenu() {
                                QStringLiteral(" Установка скорости канала"));
     connect(speed, &QAction::triggered, this, [this] { s_.canalCommands.setDeviceSpeed(); });
     addLaterAction(canalMenu_, "CanalPing", QStringLiteral("Ping"));
+    addLaterAction(canalMenu_, "CanalExchangeMonitor", QStringLiteral("Монитор обмена"));
     addCommandButton("MSetCanal", QStringLiteral("Канал"), QStringLiteral("Конфигурация канала"), canalMenu_);
 }
 

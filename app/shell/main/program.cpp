@@ -127,7 +127,12 @@ int runProgram(int argc, char **argv) {
     services().factoryMode = cl.factory;
 
     DemoLine demo;
-    if (cl.demo) {
+    const bool demoClient = cl.demo && cl.client;
+    if (demoClient) {
+        enterDemoClientMode();
+        std::fprintf(stderr, "phasewarden: demo client of %s; settings in %s\n",
+                     Settings::serverName().toLocal8Bit().constData(), Settings::storePath().toLocal8Bit().constData());
+    } else if (cl.demo) {
         QString why;
         if (!enterDemoMode(demo, &why)) {
             std::fprintf(stderr, "phasewarden: the demo line cannot start: %s\n", why.toLocal8Bit().constData());
@@ -141,7 +146,7 @@ int runProgram(int argc, char **argv) {
     // (a submenu of the settings menu).
     BenchLine bench;
     std::function<void(MainWindow &)> started;
-    if (cl.demo) {
+    if (cl.demo && !demoClient) {
         QString why;
         if (bench.choose(0, &why))
             std::fprintf(stderr, "phasewarden: bench line on %s (COM2)\n", bench.slavePath().toLocal8Bit().constData());

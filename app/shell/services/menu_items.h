@@ -11,6 +11,7 @@ namespace pw::item {
 inline constexpr char CanalTest[] = "CanalTest";
 inline constexpr char CanalFixData[] = "CanalFixData";
 inline constexpr char CanalPing[] = "CanalPing";
+inline constexpr char CanalExchangeMonitor[] = "CanalExchangeMonitor";
 // Addresses and passwords.
 inline constexpr char AddressSet[] = "AddressSet";
 inline constexpr char AddressChange[] = "AddressChange";

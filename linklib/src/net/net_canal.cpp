@@ -18,6 +18,7 @@
 
 #include "canal.h"
 #include "errors.h"
+#include "exchange_log.h"
 #include "net/net_wire.h"
 #include "net/tls_link.h"
 
@@ -207,7 +208,16 @@ int NetworkCanal::exchange(Canal &, const CommandCall &call) {
     const net::NetHeader header =
         net::commandHeader(call.address, call.command, call.replyLength, call.flags, call.value);
     const net::Deadline deadline = net::after(std::chrono::milliseconds(gAnswerBoundMs.load()));
-    if (run(header, parameters, sizeof parameters, reply, deadline) != net::AnswerOutcome::Success) return 0;
+    // The trace sees the request's header (its parameters may carry a
+    // password) and the reply data.
+    uint8_t headerBytes[net::kHeaderSize];
+    net::encodeHeader(header, headerBytes);
+    traceLine(">> ", headerBytes, sizeof headerBytes);
+    if (run(header, parameters, sizeof parameters, reply, deadline) != net::AnswerOutcome::Success) {
+        traceLine("    ErrorNet: ", nullptr, 0);
+        return 0;
+    }
+    traceLine("<< ", reply, call.replyLength);
     if (call.reply && call.replyLength) std::memcpy(call.reply, reply, call.replyLength);
     return 1;
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -19,6 +20,10 @@
 #include "network/network_setup_window.h"
 #include "network/port_monitor_window.h"
 #include "network/port_statistics_view.h"
+#include "network/server_list.h"
+#include "network/exchange_monitor_window.h"
+#include "network/exchange_trace.h"
+#include "network/server_window.h"
 #include "support/app_test_support.h"
 
 namespace {
@@ -52,6 +57,10 @@ private slots:
     void demoKeyFileIsMadeOnce();
     void monitorFormats();
     void monitorShowsAndResetsTheCounters();
+    void serverListLines();
+    void serverWindowEditsTheHostsAndConnects();
+    void traceFormats();
+    void exchangeMonitorShowsAndSavesFrames();
 };
 
 void TestNetwork::serverStartsServesLogsAndStops() {
@@ -230,6 +239,167 @@ void TestNetwork::monitorShowsAndResetsTheCounters() {
     QCOMPARE(command, QStringLiteral("08"));
     QCOMPARE(afterReset, QStringLiteral("0"));
     QVERIFY(w.findChild<QLabel *>("FramesSentValue")->text().isEmpty());  // blanked on closing
+}
+
+void TestNetwork::serverListLines() {
+    using namespace pw::net;
+    QCOMPARE(pw::net::serverListLines({"alpha", "b.example"}), (QStringList{" alpha; ", " b.example; "}));
+    // A long name stays whole (it used to be cut to 31 characters).
+    const QString longName = QStringLiteral("a-host-name-longer-than-thirty-one.example.org");
+    QCOMPARE(selectedServerText(" " + longName + "; "), " " + longName);
+    QCOMPARE(serverNameOf(selectedServerText(" " + longName + "; ")), longName);
+    QCOMPARE(selectedServerText(" bare"), QStringLiteral(" bare"));
+    QCOMPARE(serverRefusedText(" alpha"), QStringLiteral("Компьютер alpha в данный момент не поддерживает сетевой сервис"));
+}
+
+void TestNetwork::serverWindowEditsTheHostsAndConnects() {
+    pwtest::TempSettings settings;
+    pwtest::ScriptedServices scripted;
+    pwtest::SimLine line;
+    auto &s = pw::services();
+    QVERIFY(s.canal.reopen());
+    const uint16_t port = freePort();
+    pw::Settings::writeInt("NetPort", port);
+    const QString keyFile = pw::net::keyFilePath(false);
+    writeKeyFile(keyFile, 0600);
+    QTemporaryDir dir;
+    pw::net::NetService service(s.ui, s.canal, keyFile);
+    service.setLogPath(dir.filePath("server.log"));
+    s.setNetwork(&service);
+    QVERIFY(service.startServer());
+    const uint16_t nobody = freePort();
+    QString error;
+    QVERIFY2(pw::net::applyClientSettings(pw::net::NetSettings{"", 0, "", "", nobody}, keyFile, &error),
+             qPrintable(error));
+    comSetNetworkPort("NETCLIENT", 0);
+
+    pw::Settings::setNetHosts({"localhost", "127.0.0.1"});
+    pw::net::ServerWindow w(s);
+    w.fillList();
+    auto *list = w.findChild<QListWidget *>("ServerList");
+    auto *connectButton = w.findChild<QPushButton *>("ConnectButton");
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(1)->text(), QStringLiteral(" 127.0.0.1; "));
+    QVERIFY(!connectButton->isEnabled());
+
+    // "Добавить" keeps host names only; "Удалить" takes the current line's host.
+    auto *edit = w.findChild<QLineEdit *>("HostEdit");
+    edit->setText("bad name");
+    w.addHost();
+    QCOMPARE(scripted.backend.errors().size(), 1);
+    edit->setText("spare.example");
+    w.addHost();
+    QCOMPARE(pw::Settings::netHosts(), (QStringList{"localhost", "127.0.0.1", "spare.example"}));
+    list->setCurrentRow(0);
+    w.removeHost();
+    QCOMPARE(pw::Settings::netHosts(), (QStringList{"127.0.0.1", "spare.example"}));
+    QCOMPARE(list->count(), 2);
+
+    // A server that does not answer: the refusal, nothing stored.
+    scripted.backend.clear();
+    w.select(list->item(0));
+    QCOMPARE(w.findChild<QLabel *>("LabelSelectServer")->text(), QStringLiteral(" 127.0.0.1"));
+    QVERIFY(connectButton->isEnabled());
+    w.connectServer();
+    QTRY_VERIFY(!w.connecting());
+    QCOMPARE(scripted.backend.errors(),
+             QStringList{QStringLiteral("Компьютер 127.0.0.1 в данный момент не поддерживает сетевой сервис")});
+    QVERIFY(pw::Settings::serverName().isEmpty());
+    QVERIFY(!s.canal.menu().client);
+
+    // The running server: name stored, client mode on, the working canal
+    // is the network canal, the window closed with 1.
+    QVERIFY(pw::net::applyClientSettings(pw::net::NetSettings{"", 0, "", "", port}, keyFile, &error));
+    scripted.backend.clear();
+    w.connectServer();
+    QTRY_VERIFY(!w.connecting());
+    QVERIFY2(scripted.backend.errors().isEmpty(), qPrintable(scripted.backend.errors().join('|')));
+    QCOMPARE(pw::Settings::serverName(), QStringLiteral("127.0.0.1"));
+    QVERIFY(s.canal.menu().client);
+    QCOMPARE(comGetCanalMode(s.canal.handle()), uint32_t(CANAL_NETWORK));
+    QCOMPARE(w.result(), 1);
+
+    s.canal.close();
+    s.setNetwork(nullptr);
+    comSetNetworkKey(nullptr, nullptr, 0);
+    comSetNetworkPort("Phasewarden", 15309);
+}
+
+void TestNetwork::traceFormats() {
+    using namespace pw::net;
+    QCOMPARE(traceDirection("  "), QStringLiteral(">>"));
+    QCOMPARE(traceDirection(">> "), QStringLiteral(">>"));
+    QCOMPARE(traceDirection("        "), QStringLiteral("<<"));
+    QCOMPARE(traceDirection("           "), QStringLiteral("<<"));
+    QCOMPARE(traceDirection("<< "), QStringLiteral("<<"));
+    QCOMPARE(traceDirection("    ErrorCRCHeadPocket: "), QStringLiteral("ErrorCRCHeadPocket"));
+    QCOMPARE(traceHex(QByteArray::fromHex("0564ab")), QStringLiteral("05 64 AB"));
+    QCOMPARE(traceHexAscii(QByteArray("\x05" "Ab", 3)), QStringLiteral("05 41 62  |.Ab|"));
+    const qint64 at = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7, 89)).toMSecsSinceEpoch();
+    QCOMPARE(traceTime(at), QStringLiteral("05:06:07.089"));
+    QCOMPARE(ExchangeTrace::saveFileName(at), QStringLiteral("Exchange-20260304-050607.txt"));
+    TraceEntry a{at, 0, "COM1", ">>", QByteArray::fromHex("01")};
+    TraceEntry b{at + 25, 0, "COM1", "<<", QByteArray::fromHex("02")};
+    QCOMPARE(ExchangeTrace::columns(b, &a, false), (QStringList{"05:06:07.114", "25", "COM1", "<<", "02"}));
+
+    // The ring keeps the last 20 000 lines.
+    ExchangeTrace trace;
+    const uint8_t byte = 7;
+    for (int i = 0; i < ExchangeTrace::kCapacity + 5; ++i) trace.record(IO5309_INVALID_HANDLE, "  ", &byte, 1);
+    trace.take();
+    QCOMPARE(trace.entries().size(), size_t(ExchangeTrace::kCapacity));
+    trace.setPaused(true);
+    trace.record(IO5309_INVALID_HANDLE, "  ", &byte, 1);
+    QCOMPARE(trace.take(), 0);  // paused: kept pending
+    trace.setPaused(false);
+    QCOMPARE(trace.take(), 1);
+}
+
+void TestNetwork::exchangeMonitorShowsAndSavesFrames() {
+    pwtest::TempSettings settings;
+    pwtest::ScriptedServices scripted;
+    pwtest::SimLine line;
+    auto &s = pw::services();
+    QTemporaryDir reports;
+    pw::Settings::setReportDir(reports.path());
+    pw::net::ExchangeMonitorWindow w(s);
+    w.openWindow();
+    const PortHandle h = comOpenDevice(1, 9600, CANAL_DIRECT, RTS_NONE, nullptr);
+    QVERIFY(h != IO5309_INVALID_HANDLE);
+    uint8_t reply[10];
+    QCOMPARE(ipcCmdRun(h, 1, 8, nullptr, reply, 10, 0, 0), 1);
+    w.refresh();
+    comCloseDevice(h);
+    const auto &entries = w.trace().entries();
+    QVERIFY(entries.size() >= 2);
+    QCOMPARE(entries.front().direction, QStringLiteral(">>"));
+    QCOMPARE(entries.front().port, QStringLiteral("COM1"));
+    QCOMPARE(entries.front().bytes.size(), 18);
+    QCOMPARE(entries[1].direction, QStringLiteral("<<"));
+    QVERIFY(w.findChild<QPlainTextEdit *>("ExchangeView")->toPlainText().contains("COM1  >>  05 64 00 00 01 00 08"));
+
+    const QString path = w.save();
+    QVERIFY(QFileInfo(path).fileName().startsWith("Exchange-"));
+    QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(reports.path()).absoluteFilePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    const QList<QByteArray> rows = text.split('\n');
+    QVERIFY(rows.first().endsWith('\r'));
+    const QList<QByteArray> cols = rows.first().chopped(1).split('\t');
+    QCOMPARE(cols.size(), 5);
+    QCOMPARE(cols[2], QByteArray("COM1"));
+    QCOMPARE(cols[3], QByteArray(">>"));
+    QVERIFY(cols[4].startsWith("05 64 00 00 01 00 08"));
+
+    w.clearLines();
+    QVERIFY(w.trace().entries().empty());
+    w.close();  // the hook goes with the window
+    const PortHandle again = comOpenDevice(1, 9600, CANAL_DIRECT, RTS_NONE, nullptr);
+    ipcCmdRun(again, 1, 8, nullptr, reply, 10, 0, 0);
+    comCloseDevice(again);
+    w.refresh();
+    QVERIFY(w.trace().entries().empty());
 }
 
 QTEST_MAIN(TestNetwork)

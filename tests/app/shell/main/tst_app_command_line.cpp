@@ -42,6 +42,9 @@ void TestCommandLine::linuxOptions() {
     QVERIFY(c.help);
     c = pw::parseCommandLine(QStringList{"--version"});
     QVERIFY(c.version);
+    c = pw::parseCommandLine(QStringList{"--demo", "--client"});
+    QVERIFY(c.demo && c.client);
+    QVERIFY(!pw::parseCommandLine(QStringList{"--demo"}).client);
     c = pw::parseCommandLine(QStringList{"--unknown", "stray"});  // ignored
     QVERIFY(!c.factory && !c.demo && !c.help && !c.version);
     const char *argv[] = {"phasewarden", "MILLBROOK", "--demo"};
