@@ -68,7 +68,9 @@ std::array<double, 5> startWords(const TransducerConfig &id, double volts, doubl
 }
 
 // Phase A always, B on three phases, C unless single-phase.
-bool hasPhase(int phases, int phase) { return phase == 0 || (phase == 1 && phases == 3) || (phase == 2 && phases != 1); }
+bool hasPhase(int phases, int phase) {
+    return phase == 0 || (phase == 1 && phases == 3) || (phase == 2 && phases != 1);
+}
 
 }  // namespace
 

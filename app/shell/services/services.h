@@ -11,8 +11,8 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 #include <QStringList>
+#include <functional>
 
 #include "shell/services/canal_commands.h"
 #include "shell/services/interfaces.h"
