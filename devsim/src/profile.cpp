@@ -16,9 +16,11 @@ transducer 02 9600 model=0x18 version=3 revision=1 soft=10 serial=1801 curve=1 c
 # A "-17" of the older software, with two analog inputs.
 transducer 03 9600 model=0x17 soft=8 analog=1 curve=1 serial=1703
 # One module of each type: the converter answers at 00 and the clock
-# calibration module at 80, as they always do; the converter fronts the
-# line, so the devices are reached through its two speeds.
-vx7304 00 9600 hard=1 soft=3 serial=250 front=1
+# calibration module at 80, as they always do. The converter does not
+# front this line: behind it, a speed test or a canal test would leave the
+# devices at a speed the computer can no longer reach ("front=1" in a
+# profile of its own shows that).
+vx7304 00 9600 hard=1 soft=3 serial=250
 vx7301 10 9600 hard=1 soft=5 serial=7301
 vx7302 11 9600 hard=1 soft=245 serial=7302
 vx7307 12 9600 hard=1 soft=4 serial=7307

@@ -46,7 +46,9 @@ TEST(ModuleProfile, DemoLineHoldsEveryModuleTypeAtItsOwnAddress) {
             types.insert(module->type);
             if (module->type == 0x7304) {
                 EXPECT_EQ(device.address, 0x00);
-                EXPECT_TRUE(module->front);  // the devices are reached through it
+                // Not fronting: speed and canal tests on the demo line must
+                // be able to reach the devices at every speed.
+                EXPECT_FALSE(module->front);
             }
             if (module->type == 0x7351) {
                 EXPECT_EQ(device.address, 0x80);

@@ -369,17 +369,10 @@ void FindDeviceWindow::openFound(int row) {
         case 0x7307:
         case 0x7310:
         case 0x7318:
-        case 0x7320: {
-            if (moduleOpener_ && moduleOpener_(static_cast<uint16_t>(d.typeCode), h, d.address)) {
-                close();
-                break;
-            }
-            // A module without a window of its own: the device information window.
-            uint8_t bytes[32];
-            std::memcpy(bytes, &d.identity, sizeof bytes);
-            s_.ui.showDeviceInfo(deviceInfoView(d.kind, bytes));
+        case 0x7320:
+            // A window that does not open has said why itself.
+            if (moduleOpener_ && moduleOpener_(static_cast<uint16_t>(d.typeCode), h, d.address)) close();
             break;
-        }
         default:
             break;
     }
