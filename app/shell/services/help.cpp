@@ -86,6 +86,7 @@ const Row kNames[] = {
     {"TfmServerNT", "network.html"},
     {"TfmNetSetup", "network.html"},
     {"TfmPortStat", "port-monitor.html"},
+    {"TfmExchangeMonitor", "exchange-monitor.html"},
     {"TfmTestCanal", "link-tests.html"},
     {"TfmmPing", "link-tests.html"},
     {"TfmTest", "test-operations.html"},

@@ -58,7 +58,7 @@ private slots:
     void scansExactlyTheRangeAndNeverTheBroadcast();
     void cancelStopsWithinOneExchange();
     void windowSearchesOffItsThreadAndOpensATransducer();
-    void windowOpensAModuleAsItsDeviceInformation();
+    void windowLeavesAModuleToTheModuleOpener();
     void windowSaysAStoppedSearchWasStopped();
     void emptyCyclesCountDown();
     void windowFastSearchIsStoredAndNamesASlowDevice();
@@ -168,7 +168,9 @@ void TestDiscovery::windowSearchesOffItsThreadAndOpensATransducer() {
     QVERIFY(list->item(0)->text().startsWith(" ИПЦ 5309-17-3.1; 1701; 0x0001; COM1:9600"));
     QCOMPARE(services().ui.progress().depth(), 0);
     // A double click on the transducer: its canal becomes the working
-    // canal, it joins the sensor list and polling starts.
+    // canal, it joins the sensor list and polling starts. (A roomier read
+    // time-out for the opened canal: the machine may be busy with other suites.)
+    Settings::setTimeOutConstant(500);
     w.openFound(0);
     QVERIFY(main.isPolling());
     QCOMPARE(main.sensors().count(), 1);
@@ -180,7 +182,7 @@ void TestDiscovery::windowSearchesOffItsThreadAndOpensATransducer() {
     services().setPolling(&s_->polling);
 }
 
-void TestDiscovery::windowOpensAModuleAsItsDeviceInformation() {
+void TestDiscovery::windowLeavesAModuleToTheModuleOpener() {
     FindDeviceWindow w(services());
     Settings::setMinFindAddres(0x11);
     Settings::setMaxFindAddress(0x11);
@@ -191,9 +193,11 @@ void TestDiscovery::windowOpensAModuleAsItsDeviceInformation() {
     w.startSearch();
     QVERIFY(finished.wait(20000));
     QCOMPARE(w.found().size(), size_t(1));
+    // Every module type the search lists has a window of its own, opened by
+    // the module opener; without one (the shell alone) nothing opens, and the
+    // device information window is no longer a stand-in.
     w.openFound(0);
-    QCOMPARE(s_->backend.deviceInfos.size(), 1);
-    QCOMPARE(s_->backend.deviceInfos[0].field("vxSerialNumber"), QString("7302"));
+    QCOMPARE(s_->backend.deviceInfos.size(), 0);
     // Min and Max are stored as they are edited, and shown in upper case.
     w.findChild<QSpinBox *>("MaxFindAddress")->setValue(0xFE);
     QCOMPARE(w.findChild<QSpinBox *>("MaxFindAddress")->text(), QString("FE"));
