@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "shell/services/date_texts.h"
 #include "shell/services/services.h"
 
 namespace pw {
@@ -24,21 +25,6 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text, cons
     return b;
 }
 
-SysTime localNow() {
-    const QDateTime now = QDateTime::currentDateTime();
-    const QDate d = now.date();
-    const QTime t = now.time();
-    SysTime st{};
-    st.Year = static_cast<uint16_t>(d.year());
-    st.Month = static_cast<uint16_t>(d.month());
-    st.DayOfWeek = static_cast<uint16_t>(d.dayOfWeek() % 7);  // 0 = Sunday
-    st.Day = static_cast<uint16_t>(d.day());
-    st.Hour = static_cast<uint16_t>(t.hour());
-    st.Minute = static_cast<uint16_t>(t.minute());
-    st.Second = static_cast<uint16_t>(t.second());
-    st.Milliseconds = static_cast<uint16_t>(t.msec());
-    return st;
-}
 
 }  // namespace
 
@@ -190,7 +176,7 @@ void AveragesWindow::report(int mode) {
         // The identity is read again; when it does not answer, the run's stands.
         if (ipcGetType(canal_, address_, &type) != 1) type = type_;
     }
-    for (const QString &line : averages::reportLines(localNow(), type, address_, labelTexts())) s_.report.addLine(line);
+    for (const QString &line : averages::reportLines(localSysTimeNow(), type, address_, labelTexts())) s_.report.addLine(line);
     s_.report.output(mode);
 }
 

@@ -71,18 +71,5 @@ bool InsideDataReport::write(const QString &line) {
     return ok;
 }
 
-SysTime localSysTime() {
-    const QDateTime now = QDateTime::currentDateTime();
-    SysTime t{};
-    t.Year = static_cast<uint16_t>(now.date().year());
-    t.Month = static_cast<uint16_t>(now.date().month());
-    t.DayOfWeek = static_cast<uint16_t>(now.date().dayOfWeek() % 7);
-    t.Day = static_cast<uint16_t>(now.date().day());
-    t.Hour = static_cast<uint16_t>(now.time().hour());
-    t.Minute = static_cast<uint16_t>(now.time().minute());
-    t.Second = static_cast<uint16_t>(now.time().second());
-    t.Milliseconds = static_cast<uint16_t>(now.time().msec());
-    return t;
-}
 
 }  // namespace pw::net

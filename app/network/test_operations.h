@@ -56,7 +56,4 @@ private:
     QFile file_;
 };
 
-// The local date and time as a calendar record.
-SysTime localSysTime();
-
 }  // namespace pw::net

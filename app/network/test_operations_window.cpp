@@ -13,6 +13,7 @@
 #include "io5309.h"
 #include "io5309_protocol.h"
 #include "network/test_operations.h"
+#include "shell/services/date_texts.h"
 #include "shell/services/services.h"
 #include "shell/services/settings.h"
 #include "shell/services/text.h"
@@ -262,7 +263,7 @@ void TestOperationsWindow::runInsideData(int choice) {
             showPicture(xAction_, 5);
         });
         InsideDataReport report;
-        report.start(localSysTime());
+        report.start(localSysTimeNow());
         for (int i = 0; i < c.cycles && !job.stopRequested(); ++i) {
             std::array<uint8_t, IO5309_INSIDE_DATA_SIZE> bytes{};
             // The area is chosen by the first block; the others keep it.
@@ -274,7 +275,7 @@ void TestOperationsWindow::runInsideData(int choice) {
             report.append(insideDataLine(i, code, bytes));
             job.post([this, i] { lCycle_->setText(QString::number(i)); });
         }
-        report.stop(localSysTime());
+        report.stop(localSysTimeNow());
         job.post([this] { showPicture(xAction_, 7); });
     });
     if (!started) insideStart_->setEnabled(true);

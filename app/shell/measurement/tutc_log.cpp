@@ -11,23 +11,6 @@
 #include "shell/services/text.h"
 
 namespace pw {
-namespace {
-
-SysTime localNow() {
-    const QDateTime now = QDateTime::currentDateTime();
-    SysTime t{};
-    t.Year = static_cast<uint16_t>(now.date().year());
-    t.Month = static_cast<uint16_t>(now.date().month());
-    t.DayOfWeek = static_cast<uint16_t>(now.date().dayOfWeek() % 7);
-    t.Day = static_cast<uint16_t>(now.date().day());
-    t.Hour = static_cast<uint16_t>(now.time().hour());
-    t.Minute = static_cast<uint16_t>(now.time().minute());
-    t.Second = static_cast<uint16_t>(now.time().second());
-    t.Milliseconds = static_cast<uint16_t>(now.time().msec());
-    return t;
-}
-
-}  // namespace
 
 QString TuTcLog::line(uint8_t tu, uint8_t tc, const SysTime &stamp, uint16_t address) {
     return QStringLiteral("ТУ-") + bitsLsbFirst(tu, 4) + QStringLiteral(" TC-") + bitsLsbFirst(tc, 6) + u' ' +
@@ -36,7 +19,7 @@ QString TuTcLog::line(uint8_t tu, uint8_t tc, const SysTime &stamp, uint16_t add
 
 QString TuTcLog::filePath() { return QDir(Settings::reportDir()).filePath(QStringLiteral("TUTC.txt")); }
 
-bool TuTcLog::record(uint16_t address, const MeasurementRecord &rec) { return record(address, rec, localNow()); }
+bool TuTcLog::record(uint16_t address, const MeasurementRecord &rec) { return record(address, rec, localSysTimeNow()); }
 
 bool TuTcLog::record(uint16_t address, const MeasurementRecord &rec, const SysTime &now) {
     if (!rec.has(DATA_MASK_FREQ_STATE)) return false;

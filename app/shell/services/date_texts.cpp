@@ -1,5 +1,7 @@
 #include "shell/services/date_texts.h"
 
+#include <QDateTime>
+
 namespace pw {
 
 QString dateTimeText(const SysTime &t) {
@@ -44,6 +46,22 @@ SysTime deviceSecondsToSysTime(uint32_t secondsSince2000) {
     SysTime t{};
     xTime1970SysTime(&t, static_cast<int64_t>(secondsSince2000) + IO5309_SECONDS_1970_TO_2000, 1);
     return t;
+}
+
+SysTime localSysTimeNow() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    SysTime st{};
+    st.Year = static_cast<uint16_t>(d.year());
+    st.Month = static_cast<uint16_t>(d.month());
+    st.DayOfWeek = static_cast<uint16_t>(d.dayOfWeek() % 7);  // 0 = Sunday
+    st.Day = static_cast<uint16_t>(d.day());
+    st.Hour = static_cast<uint16_t>(t.hour());
+    st.Minute = static_cast<uint16_t>(t.minute());
+    st.Second = static_cast<uint16_t>(t.second());
+    st.Milliseconds = static_cast<uint16_t>(t.msec());
+    return st;
 }
 
 }  // namespace pw

@@ -1,7 +1,7 @@
 // Date texts built from a calendar record (SysTime: day of week 0 = Sunday),
 // and the month names they use.
 //
-// Any thread (pure functions).
+// Any thread (pure functions, and the clock read of localSysTimeNow).
 #pragma once
 
 #include <QString>
@@ -31,5 +31,8 @@ QString monthNominative(int month);
 
 // The calendar record of seconds since 2000-01-01 (a device time, read as UTC).
 SysTime deviceSecondsToSysTime(uint32_t secondsSince2000);
+
+// The computer's local date and time now, as a calendar record.
+SysTime localSysTimeNow();
 
 }  // namespace pw
